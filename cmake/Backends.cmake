@@ -1,0 +1,17 @@
+# Chooses the platform backend of each program at build time: explicit source
+# lists, one set per platform.
+if(APPLE)
+  message(FATAL_ERROR "The macOS backends are not in this build yet")
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
+
+  set(MICPROBE_BACKEND_SOURCES
+    platform/pulse_audio_platform.cpp
+    platform/pulse_server_snapshot.cpp
+    platform/procfs_local_host.cpp
+    platform/procfs_process_path.cpp
+    platform/posix_silent_process.cpp
+  )
+  set(MICPROBE_BACKEND_LIBRARIES PkgConfig::LIBPULSE)
+endif()

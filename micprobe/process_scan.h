@@ -1,0 +1,19 @@
+#pragma once
+// The scan of the audio hardware layer for processes running input.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio_hardware.h"
+
+namespace micprobe {
+
+platform::AudioObjectPropertyAddress globalAddress(platform::AudioObjectPropertySelector selector);
+
+std::vector<platform::AudioObjectID> processObjects(platform::AudioHardware& audio);
+bool isRunningInput(platform::AudioHardware& audio, platform::AudioObjectID object);
+std::optional<std::int32_t> processPid(platform::AudioHardware& audio, platform::AudioObjectID object);
+std::optional<std::string> processBundleId(platform::AudioHardware& audio, platform::AudioObjectID object);
+
+}  // namespace micprobe

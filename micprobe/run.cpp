@@ -1,0 +1,31 @@
+#include "run.h"
+
+#include <vector>
+
+#include "identity.h"
+#include "process_scan.h"
+#include "report_json.h"
+
+namespace micprobe {
+
+namespace {
+// The first system whose audio layer lists processes.
+constexpr platform::OperatingSystemVersion kProcessObjectsSince{14, 2, 0};
+}  // namespace
+
+int run(const Platform& platform, std::ostream& out) {
+    std::vector<InputProcess> processes;
+    if (platform.version.isAtLeast(kProcessObjectsSince)) {
+        for (const platform::AudioObjectID object : processObjects(platform.audio)) {
+            if (!isRunningInput(platform.audio, object)) continue;
+            const auto pid = processPid(platform.audio, object);
+            if (!pid) continue;
+            processes.push_back(
+                describe(*pid, processBundleId(platform.audio, object), platform.applications, platform.paths));
+        }
+    }
+    writeReport(out, processes);
+    return 0;
+}
+
+}  // namespace micprobe

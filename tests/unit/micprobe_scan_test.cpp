@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fake_audio_hardware.h"
+#include "fake_process_path.h"
+#include "fake_running_applications.h"
+#include "fake_version_gate.h"
+#include "process_scan.h"
+#include "run.h"
+
+namespace {
+
+using fakes::FakeAudioHardware;
+using fakes::kFailure;
+using platform::kAudioHardwarePropertyProcessObjectList;
+using platform::kAudioObjectSystemObject;
+using platform::kAudioProcessPropertyBundleID;
+using platform::kAudioProcessPropertyIsRunningInput;
+using platform::kAudioProcessPropertyPID;
+
+class ScanTest : public ::testing::Test {
+protected:
+    fakes::FakeVersionGate version{{14, 2, 0}};
+    FakeAudioHardware audio;
+    fakes::FakeProcessPath paths;
+    fakes::FakeRunningApplications applications;
+
+    std::string runReport() {
+        std::ostringstream out;
+        EXPECT_EQ(micprobe::run({version, audio, paths, applications}, out), 0);
+        return out.str();
+    }
+    void addProcess(platform::AudioObjectID object, std::int32_t pid, std::optional<std::string> bundleId = {}) {
+        FakeAudioHardware::Process process;
+        process.pid = pid;
+        process.bundleId = std::move(bundleId);
+        audio.processes[object] = process;
+    }
+};
+
+TEST(GlobalAddressTest, UsesGlobalScopeAndMainElement) {
+    const auto address = micprobe::globalAddress(kAudioProcessPropertyPID);
+    EXPECT_EQ(address.selector, 0x70706964u);  // 'ppid'
+    EXPECT_EQ(address.scope, 0x676C6F62u);     // 'glob'
+    EXPECT_EQ(address.element, 0u);
+}
+
+TEST_F(ScanTest, OlderSystemReportsEmptyWithoutAnyAudioQuery) {
+    version.running = {14, 1, 9};
+    addProcess(7, 42);
+    audio.setList({7});
+    EXPECT_EQ(runReport(), "[]\n");
+    EXPECT_TRUE(audio.queries.empty());
+}
+
+TEST_F(ScanTest, GateIsAskedForFourteenTwo) {
+    runReport();
+    ASSERT_EQ(version.asked.size(), 1u);
+    EXPECT_EQ(version.asked[0], (platform::OperatingSystemVersion{14, 2, 0}));
+}
+
+struct ListCase {
+    const char* name;
+    std::int32_t sizeStatus;
+    std::uint32_t size;
+    std::int32_t dataStatus;
+    std::vector<platform::AudioObjectID> fill;
+    std::vector<platform::AudioObjectID> expected;
+    std::optional<std::uint32_t> offered;  // absent: no data query made
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class ProcessObjectsTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ProcessObjectsTest, SizesAndStatuses) {
+    const ListCase& c = GetParam();
+    FakeAudioHardware audio;
+    audio.listSizeStatus = c.sizeStatus;
+    audio.listSize = c.size;
+    audio.listDataStatus = c.dataStatus;
+    audio.listFill = c.fill;
+
+    EXPECT_EQ(micprobe::processObjects(audio), c.expected);
+
+    std::vector<FakeAudioHardware::Query> expectedQueries{
+        {kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList, 0, true}};
+    if (c.offered)
+        expectedQueries.push_back({kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList, *c.offered, false});
+    EXPECT_EQ(audio.queries, expectedQueries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessObjectsTest,
+    ::testing::Values(ListCase{"SizeQueryFails", kFailure, 8, 0, {5, 6}, {}, std::nullopt},
+                      ListCase{"ZeroBytes", 0, 0, 0, {}, {}, std::nullopt},
+                      ListCase{"TwoBytesHoldNoEntry", 0, 2, 0, {5}, {}, std::nullopt},
+                      ListCase{"TenBytesOfferEight", 0, 10, 0, {5, 6, 7}, {5, 6}, 8u},
+                      ListCase{"DataQueryFails", 0, 8, kFailure, {5, 6}, {}, 8u},
+                      ListCase{"PartialFillKeepsZeroEntries", 0, 12, 0, {5}, {5, 0, 0}, 12u}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanTest, UnfilledEntriesAreStillVisited) {
+    audio.listSize = 12;
+    audio.listFill = {5};
+    addProcess(5, 50);
+    addProcess(0, 99);  // the object that unfilled entries name
+    EXPECT_EQ(runReport(), R"([{"pid":50},{"pid":99},{"pid":99}])" "\n");
+    EXPECT_EQ(std::count_if(audio.queries.begin(), audio.queries.end(),
+                            [](const auto& q) { return q.object == 0 && q.selector == kAudioProcessPropertyIsRunningInput; }),
+              2);
+}
+
+TEST_F(ScanTest, ObjectsThatAreNotRunningInputOrHaveNoValidPidAreLeftOut) {
+    struct Case {
+        const char* name;
+        std::int32_t runningStatus;
+        std::uint32_t running;
+        std::int32_t pidStatus;
+        std::int32_t pid;
+        bool pidRead;
+    };
+    const Case cases[] = {
+        {"not running", 0, 0, 0, 10, false},
+        {"running read fails", kFailure, 1, 0, 10, false},
+        {"pid 0", 0, 1, 0, 0, true},
+        {"negative pid", 0, 1, 0, -3, true},
+        {"pid read fails", 0, 1, kFailure, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAudioHardware fresh;
+        audio = fresh;
+        audio.setList({3});
+        FakeAudioHardware::Process process;
+        process.runningStatus = c.runningStatus;
+        process.running = c.running;
+        process.pidStatus = c.pidStatus;
+        process.pid = c.pid;
+        process.bundleId = "com.example.never";
+        audio.processes[3] = process;
+
+        EXPECT_EQ(runReport(), "[]\n");
+        EXPECT_EQ(audio.queried(3, kAudioProcessPropertyPID), c.pidRead);
+        EXPECT_FALSE(audio.queried(3, kAudioProcessPropertyBundleID));
+    }
+}
+
+TEST_F(ScanTest, AnyNonZeroRunningValueCounts) {
+    audio.setList({3});
+    addProcess(3, 30);
+    audio.processes[3].running = 0x80000000u;
+    EXPECT_EQ(runReport(), R"([{"pid":30}])" "\n");
+}
+
+TEST_F(ScanTest, BundleIdReadFailuresStillGiveARecord) {
+    audio.setList({1001, 1002, 1003, 1004});
+    addProcess(1001, 11, "com.example.one");
+    addProcess(1002, 12);  // null reference
+    addProcess(1003, 13, "");
+    addProcess(1004, 14, "com.example.four");
+    audio.processes[1004].bundleStatus = kFailure;
+
+    EXPECT_EQ(runReport(), R"([{"pid":11,"bundleId":"com.example.one"},{"pid":12},{"pid":13},{"pid":14}])" "\n");
+    // Every text handed over is released once, the empty one included.
+    EXPECT_EQ(audio.textsHandedOut, 2);
+    EXPECT_EQ(audio.releasesByText, (std::map<std::string, int>{{"", 1}, {"com.example.one", 1}}));
+}
+
+TEST_F(ScanTest, DuplicatePidsGiveTwoRecordsInListOrder) {
+    audio.setList({20, 21, 22});
+    addProcess(20, 500, "com.example.b");
+    addProcess(21, 400);
+    addProcess(22, 500, "com.example.a");
+    EXPECT_EQ(runReport(),
+              R"([{"pid":500,"bundleId":"com.example.b"},{"pid":400},{"pid":500,"bundleId":"com.example.a"}])" "\n");
+}
+
+TEST_F(ScanTest, RecordsCarryTheResolvedIdentity) {
+    audio.setList({8});
+    addProcess(8, 812, "com.example.recorder");
+    applications.applications[812] = {"/Applications/Recorder.app", "Recorder", "com.other"};
+    EXPECT_EQ(runReport(),
+              R"([{"pid":812,"bundleId":"com.example.recorder","name":"Recorder","path":"\/Applications\/Recorder.app"}])"
+              "\n");
+}
+
+}  // namespace

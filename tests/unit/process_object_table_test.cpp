@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "process_object_table.h"
+#include "process_scan.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(ProcessObjectTableTest, TakesTheSnapshotOnceWhenTheListIsFirstAsked) {
+    int loads = 0;
+    ProcessObjectTable table([&] {
+        ++loads;
+        return std::vector<pulse::CaptureProcess>{{true, 700, "org.example.Rec"}, {false, std::nullopt, std::nullopt}};
+    });
+    std::uint32_t size = 0;
+    EXPECT_NE(table.getPropertyDataSize(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size), 0)
+        << "no process object exists before the list is taken";
+    EXPECT_EQ(loads, 0);
+
+    const auto objects = micprobe::processObjects(table);
+    micprobe::processObjects(table);
+    EXPECT_EQ(loads, 1);
+    ASSERT_EQ(objects.size(), 2u);
+
+    EXPECT_TRUE(micprobe::isRunningInput(table, objects[0]));
+    EXPECT_EQ(micprobe::processPid(table, objects[0]), 700);
+    EXPECT_EQ(micprobe::processBundleId(table, objects[0]), "org.example.Rec");
+    EXPECT_FALSE(micprobe::isRunningInput(table, objects[1]));
+    EXPECT_EQ(micprobe::processPid(table, objects[1]), std::nullopt);
+    EXPECT_EQ(micprobe::processBundleId(table, objects[1]), std::nullopt);
+}
+
+TEST(ProcessObjectTableTest, UnknownObjectsSelectorsAndShortBuffersFail) {
+    ProcessObjectTable table([] { return std::vector<pulse::CaptureProcess>{{true, 700, std::nullopt}}; });
+    micprobe::processObjects(table);
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    EXPECT_NE(table.getPropertyData(0, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &value), 0);
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject + 1, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &value), 0);
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(fourCharCode("abcd")), 0, nullptr, size, &value), 0);
+    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &value), 0);
+
+    AudioObjectPropertyAddress outputScope = micprobe::globalAddress(kAudioProcessPropertyPID);
+    outputScope.scope = fourCharCode("outp");
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject, outputScope, 0, nullptr, size, &value), 0);
+
+    std::uint16_t small = 0;
+    size = sizeof small;
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &small), 0);
+    AudioObjectID none = 0;
+    size = 0;
+    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject, micprobe::globalAddress(kAudioHardwarePropertyProcessObjectList), 0, nullptr, size, &none), 0);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "pulse_capture_model.h"
+
+namespace {
+
+using namespace platform::pulse;
+
+class FakeLocalHost final : public LocalHost {
+public:
+    std::int32_t self = 5000;
+    std::map<std::int32_t, std::string> processes{{5000, "micprobe"}, {700, "parecord"}, {701, "arecord"}};
+
+    std::int32_t ownPid() const override { return self; }
+    std::optional<std::string> machineId() const override { return "machine-a"; }
+    std::optional<std::string> hostName() const override { return "host-a"; }
+    bool isLiveProcess(std::int32_t pid) const override { return processes.count(pid) > 0; }
+    std::optional<std::string> executableName(std::int32_t pid) const override {
+        const auto found = processes.find(pid);
+        if (found == processes.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+constexpr std::uint32_t kMic = 1, kMonitor = 2;
+
+Properties localClaim(std::int32_t pid, const char* binary) {
+    return {{"application.process.id", std::to_string(pid)},
+            {"application.process.machine_id", "machine-a"},
+            {"application.process.host", "host-a"},
+            {"application.process.binary", binary}};
+}
+
+ServerSnapshot pulseServer() {
+    ServerSnapshot snapshot;
+    snapshot.sources = {{kMic, false, {{"device.class", "abstract"}}}, {kMonitor, true, {{"device.class", "monitor"}}}};
+    return snapshot;
+}
+
+RecordingStream streamOf(std::uint32_t client, std::uint32_t source = kMic) { return {client, source, false, "", {}}; }
+
+TEST(PulseCaptureModelTest, RunningInputNeedsALiveStreamOfACaptureSource) {
+    struct Case {
+        const char* name;
+        RecordingStream stream;
+        bool running;
+    };
+    RecordingStream corked = streamOf(10), meter = streamOf(10), meterByProperty = streamOf(10);
+    corked.corked = true;
+    meter.resampleMethod = "peaks";
+    meterByProperty.properties["resample.peaks"] = "true";
+    const Case cases[] = {
+        {"recording the microphone", streamOf(10), true},
+        {"corked", corked, false},
+        {"monitor of an output", streamOf(10, kMonitor), false},
+        {"not connected", streamOf(10, kNoIndex), false},
+        {"unknown source", streamOf(10, 99), false},
+        {"level meter", meter, false},
+        {"level meter by property", meterByProperty, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.clients = {{10, localClaim(700, "parecord")}};
+        snapshot.streams = {c.stream};
+        const auto processes = captureProcesses(snapshot, FakeLocalHost());
+        ASSERT_EQ(processes.size(), 1u);
+        EXPECT_EQ(processes[0].runningInput, c.running);
+        EXPECT_EQ(processes[0].pid, 700);
+    }
+}
+
+TEST(PulseCaptureModelTest, OneObjectPerRecordingClientInServerOrder) {
+    ServerSnapshot snapshot = pulseServer();
+    snapshot.clients = {{12, localClaim(701, "arecord")}, {10, localClaim(700, "parecord")}, {11, {}}};
+    RecordingStream paused = streamOf(10);
+    paused.corked = true;
+    snapshot.streams = {streamOf(10, kMonitor), paused, streamOf(kNoIndex), streamOf(12), streamOf(10)};
+    const auto processes = captureProcesses(snapshot, FakeLocalHost());
+    ASSERT_EQ(processes.size(), 2u);  // client 11 records nothing; a stream without a client is nobody's
+    EXPECT_EQ(processes[0].pid, 701);
+    EXPECT_TRUE(processes[0].runningInput);
+    EXPECT_EQ(processes[1].pid, 700);
+    EXPECT_TRUE(processes[1].runningInput);  // one live stream among several is enough
+}
+
+TEST(PulseCaptureModelTest, ClaimedPidIsKeptOnlyWhenThisMachineConfirmsIt) {
+    struct Case {
+        const char* name;
+        Properties properties;
+        std::optional<std::int32_t> pid;
+    };
+    auto with = [](Properties p, const char* key, std::optional<std::string> value) {
+        if (value) p[key] = *value; else p.erase(key);
+        return p;
+    };
+    const Properties good = localClaim(700, "parecord");
+    const Case cases[] = {
+        {"confirmed", good, 700},
+        {"other machine", with(good, "application.process.machine_id", "machine-b"), std::nullopt},
+        {"host checked when no machine id", with(good, "application.process.machine_id", std::nullopt), 700},
+        {"other host", with(with(good, "application.process.machine_id", std::nullopt), "application.process.host", "host-b"), std::nullopt},
+        {"no machine facts", with(with(good, "application.process.machine_id", std::nullopt), "application.process.host", std::nullopt), std::nullopt},
+        {"dead process", with(good, "application.process.id", "4242"), std::nullopt},
+        {"other binary", with(good, "application.process.binary", "firefox"), std::nullopt},
+        {"binary not named", with(good, "application.process.binary", std::nullopt), 700},
+        {"not a number", with(good, "application.process.id", "700x"), std::nullopt},
+        {"zero", with(good, "application.process.id", "0"), std::nullopt},
+        {"negative", with(good, "application.process.id", "-700"), std::nullopt},
+        {"no pid", with(good, "application.process.id", std::nullopt), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.clients = {{10, c.properties}};
+        snapshot.streams = {streamOf(10)};
+        EXPECT_EQ(captureProcesses(snapshot, FakeLocalHost())[0].pid, c.pid);
+    }
+}
+
+TEST(PulseCaptureModelTest, PropertiesComeFromTheClientOrElseItsStream) {
+    ServerSnapshot snapshot = pulseServer();
+    snapshot.clients = {{10, {}}};
+    RecordingStream stream = streamOf(10);
+    stream.properties = localClaim(700, "parecord");
+    stream.properties["application.id"] = "org.example.Rec";
+    snapshot.streams = {stream};
+    const auto process = captureProcesses(snapshot, FakeLocalHost())[0];
+    EXPECT_EQ(process.pid, 700);
+    EXPECT_EQ(process.appId, "org.example.Rec");
+}
+
+TEST(PulseCaptureModelTest, PipeWireVouchesForPidsExceptItsOwnAndForPortalAppIds) {
+    ServerSnapshot snapshot = pulseServer();
+    snapshot.serverIsPipeWire = true;
+    snapshot.ownClient = 1;
+    const std::int32_t pulseServerPid = 333;
+    snapshot.clients = {
+        {1, {{"pipewire.sec.pid", std::to_string(pulseServerPid)}}},  // this program, seen through the pulse server
+        {20, {{"pipewire.sec.pid", "900"}, {"pipewire.access.portal.app_id", "org.example.Sandboxed"},
+              {"application.id", "com.fake"}}},  // a native client
+        {21, [&] {
+             auto p = localClaim(700, "parecord");
+             p["pipewire.sec.pid"] = std::to_string(pulseServerPid);
+             return p;
+         }()},  // a pulse-protocol client
+    };
+    snapshot.streams = {streamOf(20), streamOf(21)};
+    const auto processes = captureProcesses(snapshot, FakeLocalHost());
+    ASSERT_EQ(processes.size(), 2u);
+    EXPECT_EQ(processes[0].pid, 900);
+    EXPECT_EQ(processes[0].appId, "org.example.Sandboxed");
+    EXPECT_EQ(processes[1].pid, 700);
+    EXPECT_EQ(processes[1].appId, std::nullopt);
+}
+
+TEST(PulseCaptureModelTest, PulseAudioDoesNotVouchSoPipeWireNamesAreIgnored) {
+    ServerSnapshot snapshot = pulseServer();
+    snapshot.clients = {{20, {{"pipewire.sec.pid", "900"}, {"pipewire.access.portal.app_id", "org.fake"},
+                              {"application.id", "org.example.Rec"}}}};
+    snapshot.streams = {streamOf(20)};
+    const auto process = captureProcesses(snapshot, FakeLocalHost())[0];
+    EXPECT_EQ(process.pid, std::nullopt);
+    EXPECT_EQ(process.appId, "org.example.Rec");
+}
+
+}  // namespace
