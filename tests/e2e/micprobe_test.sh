@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# micprobe against a real sound server: who appears, who does not, and what
+# happens when there is no server or one that never answers.
+#   micprobe_test.sh MICPROBE PULSE_RECORDER
+MICPROBE=$1
+RECORDER=$2
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/pulse_server.sh"
+
+OUT="$E2E_DIR/out" ERR="$E2E_DIR/err"
+
+# Runs micprobe with nothing but a runtime folder and an empty HOME of its own.
+run_micprobe() {
+    local runtime=$1
+    PROBE_HOME="$E2E_DIR/probe-home"
+    rm -rf "$PROBE_HOME"
+    mkdir -p "$PROBE_HOME"
+    timeout 5 env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$runtime" "$MICPROBE" >"$OUT" 2>"$ERR" </dev/null
+}
+
+# Standard output is one line, standard error is empty, HOME is left empty.
+check_quiet_and_clean() {
+    local name=$1
+    check "$name: one line on standard output" test "$(wc -l <"$OUT")" -eq 1 -a "$(tail -c1 "$OUT" | od -An -c | tr -d ' ')" = '\n'
+    check "$name: nothing on standard error" test ! -s "$ERR"
+    check "$name: HOME left as it was" test -z "$(ls -A "$PROBE_HOME")"
+}
+
+expect_empty_report() {
+    local name=$1 runtime=$2
+    run_micprobe "$runtime"
+    local status=$?
+    check "$name: exit status 0" test "$status" -eq 0
+    check "$name: reports []" test "$(cat "$OUT")" = "[]"
+    check_quiet_and_clean "$name"
+}
+
+# --- no server at all -------------------------------------------------------
+mkdir -p "$E2E_DIR/no-server"
+expect_empty_report "no server" "$E2E_DIR/no-server"
+
+# --- a socket that accepts and never answers ---------------------------------
+mkdir -p "$E2E_DIR/hung/pulse"
+e2e_spawn python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8)
+conns = []
+while True: conns.append(s.accept()[0])
+' "$E2E_DIR/hung/pulse/native"
+e2e_wait_until 5 test -S "$E2E_DIR/hung/pulse/native"
+expect_empty_report "hung server" "$E2E_DIR/hung"
+
+# --- a real server with recorders of every kind ------------------------------
+if ! pulse_start_server; then
+    fail "sound server starts" "$(tail -5 "$E2E_DIR/pulseaudio.log" 2>/dev/null)"
+    e2e_finish
+    exit 1
+fi
+expect_empty_report "server without recorders" "$PULSE_RUNTIME"
+
+e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=microphone /dev/null
+PARECORD=$!
+e2e_spawn "${PULSE_CLIENT[@]}" sox -q -t pulseaudio microphone -t raw /dev/null
+SOX=$!
+e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --app-id org.example.E2ERecorder
+OWN=$!
+e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=speakers.monitor /dev/null
+e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --peak
+e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --corked
+streams_ready() { [ "$(pulse_recording_streams)" -eq 6 ]; }
+e2e_wait_until 10 streams_ready || fail "six recording streams open" "$(pulse_client pactl list short source-outputs)"
+
+run_micprobe "$PULSE_RUNTIME"
+check "recorders: exit status 0" test $? -eq 0
+check_quiet_and_clean "recorders"
+check "recorders: output parses as a JSON array" jq -e 'type == "array"' "$OUT" >/dev/null
+
+# Each live recorder of the microphone appears with its own pid, name and path.
+expect_recorder() {
+    local label=$1 pid=$2 bundle=$3
+    local exe
+    exe=$(readlink "/proc/$pid/exe")
+    local expected
+    expected=$(jq -cSn --argjson pid "$pid" --arg path "$exe" --arg name "${exe##*/}" --arg bundle "$bundle" \
+        '{pid: $pid, name: $name, path: $path} + (if $bundle == "" then {} else {bundleId: $bundle} end)')
+    local actual
+    actual=$(jq -cS --argjson pid "$pid" '[.[] | select(.pid == $pid)]' "$OUT")
+    check "$label appears once with its pid, name and path" test "$actual" = "[$expected]"
+}
+expect_recorder "parecord" "$PARECORD" ""
+expect_recorder "sox" "$SOX" ""
+expect_recorder "own recorder" "$OWN" "org.example.E2ERecorder"
+check "monitor, level-meter and corked streams do not appear" test "$(jq length "$OUT")" -eq 3
+check "slashes are escaped in the raw output" grep -q '"path":"\\/' "$OUT"
+
+# A recorder that stops is gone from the next report.
+e2e_stop "$SOX"
+gone() { run_micprobe "$PULSE_RUNTIME"; [ "$(jq length "$OUT")" -eq 2 ]; }
+check "a stopped recorder is gone" e2e_wait_until 5 gone
+
+# --- the server goes away -----------------------------------------------------
+e2e_stop "$PULSE_DAEMON_PID"
+expect_empty_report "server stopped" "$PULSE_RUNTIME"
+
+e2e_finish
