@@ -14,4 +14,13 @@ else()
     platform/posix_silent_process.cpp
   )
   set(MICPROBE_BACKEND_LIBRARIES PkgConfig::LIBPULSE)
+
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh xcb-res)
+  set(FOCUSBACK_BACKEND_SOURCES
+    platform/xcb_window_platform.cpp
+    platform/xcb_desktop.cpp
+    platform/xcb_running_applications.cpp
+    platform/posix_silent_process.cpp
+  )
+  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB)
 endif()

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "audio_platform.h"
-#include "run.h"
+#include "micprobe_run.h"
 #include "silent_process.h"
 
 int main() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "journal.h"
 #include "running_applications.h"
 
 namespace fakes {
@@ -27,15 +28,18 @@ public:
     // Pid of the front-most application, or none; may change with each read.
     std::function<std::optional<std::int32_t>()> frontmostPid = [] { return std::nullopt; };
     std::function<void()> onActivate = [] {};
+    Journal* journal = nullptr;
 
     std::unique_ptr<platform::RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override {
         ++questions["lookup"];
+        note(journal, "lookup " + std::to_string(pid));
         if (!applications.count(pid)) return nullptr;
         return std::make_unique<Handle>(*this, pid);
     }
 
     std::unique_ptr<platform::RunningApplication> frontmostApplication() override {
         ++questions["frontmostApplication"];
+        note(journal, "frontmost");
         const auto pid = frontmostPid();
         if (!pid) return nullptr;
         return std::make_unique<Handle>(*this, *pid);
@@ -53,10 +57,12 @@ private:
         std::int64_t activationPolicy() const override { return ask("activationPolicy").activationPolicy; }
         std::int32_t processIdentifier() const override {
             ++owner_.questions["processIdentifier"];
+            note(owner_.journal, "pid of " + std::to_string(pid_));
             return pid_;
         }
         bool activateWithOptions(platform::ActivationOptions options) override {
             ++owner_.questions["activate"];
+            note(owner_.journal, "activate " + std::to_string(pid_) + " options " + std::to_string(options));
             owner_.activations.push_back(options);
             owner_.onActivate();
             return true;
@@ -65,6 +71,7 @@ private:
     private:
         const FakeApplicationInfo& ask(const std::string& question) const {
             ++owner_.questions[question];
+            note(owner_.journal, question + " of " + std::to_string(pid_));
             static const FakeApplicationInfo unknown;
             const auto found = owner_.applications.find(pid_);
             return found == owner_.applications.end() ? unknown : found->second;

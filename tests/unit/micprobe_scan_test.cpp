@@ -7,7 +7,7 @@
 #include "fake_running_applications.h"
 #include "fake_version_gate.h"
 #include "process_scan.h"
-#include "run.h"
+#include "micprobe_run.h"
 
 namespace {
 

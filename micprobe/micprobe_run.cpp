@@ -1,4 +1,4 @@
-#include "run.h"
+#include "micprobe_run.h"
 
 #include <vector>
 

@@ -1,0 +1,42 @@
+#include "activation.h"
+
+#include <chrono>
+
+namespace focusback {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kConfirmationWait = 800ms;
+constexpr auto kRunLoopSlice = 10ms;
+// From this version on, activation is a request and "ignoring other apps" is ignored.
+constexpr platform::OperatingSystemVersion kCooperativeActivationSince{14, 0, 0};
+
+bool isFrontmost(platform::RunningApplications& applications, const platform::RunningApplication& chosen) {
+    const auto front = applications.frontmostApplication();
+    const auto frontPid = front ? std::optional(front->processIdentifier()) : std::nullopt;
+    return frontPid && *frontPid == chosen.processIdentifier();
+}
+
+}  // namespace
+
+ExitStatus activateAndConfirm(platform::RunningApplication& chosen, std::int32_t givenPid,
+                              const platform::VersionGate& version, platform::RunningApplications& applications,
+                              platform::RunLoop& runLoop) {
+    if (chosen.processIdentifier() == givenPid) return kOwnWindowInFront;
+
+    const platform::ActivationOptions options = version.isAtLeast(kCooperativeActivationSince)
+                                                    ? platform::kActivateNoOptions
+                                                    : platform::kActivateIgnoringOtherApps;
+    chosen.activateWithOptions(options);
+
+    // Monotonic, so that a clock set back during the wait cannot stretch it.
+    const auto deadline = runLoop.now() + kConfirmationWait;
+    while (runLoop.now() < deadline) {
+        if (isFrontmost(applications, chosen)) return kActivated;
+        runLoop.runUntil(runLoop.now() + kRunLoopSlice);
+    }
+    return kNothingActivated;
+}
+
+}  // namespace focusback

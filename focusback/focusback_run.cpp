@@ -1,0 +1,26 @@
+#include "focusback_run.h"
+
+#include "activation.h"
+#include "owner_selection.h"
+#include "pid_text.h"
+#include "window_snapshot.h"
+
+namespace focusback {
+namespace {
+constexpr platform::CGWindowListOption kOnScreenWithoutDesktop =
+    platform::kCGWindowListOptionOnScreenOnly | platform::kCGWindowListExcludeDesktopElements;
+}  // namespace
+
+int run(std::span<const std::string_view> arguments, const Platform& platform, std::ostream&) {
+    if (arguments.size() != 2) return kUsage;
+    const auto givenPid = parsePidText(arguments[1]);
+    if (!givenPid) return kUsage;
+
+    const auto windows = windowSnapshot(platform.windows.copyWindowInfo(kOnScreenWithoutDesktop, platform::kCGNullWindowID));
+    const auto frontmost = frontmostOwner(windows, platform.applications);
+    if (!frontmost) return kNothingActivated;
+
+    return activateAndConfirm(*frontmost, *givenPid, platform.version, platform.applications, platform.runLoop);
+}
+
+}  // namespace focusback

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fake_run_loop.h"
+#include "fake_running_applications.h"
+#include "fake_version_gate.h"
+#include "fake_window_list.h"
+#include "focusback_run.h"
+
+namespace {
+
+using namespace fakes;
+using Events = std::vector<std::string>;
+
+constexpr std::int32_t kChosen = 10, kOther = 20, kCaller = 77;
+
+class FocusbackRunTest : public ::testing::Test {
+protected:
+    FakeVersionGate version{{14, 0, 0}};
+    FakeWindowList windows;
+    FakeRunningApplications applications;
+    FakeRunLoop runLoop;
+    Journal journal;
+    std::ostringstream out;
+
+    void SetUp() override {
+        applications.applications[kChosen] = {};
+        applications.applications[kOther] = {};
+        windows.reply = list({ordinaryWindow(kChosen), ordinaryWindow(kOther)});
+        applications.frontmostPid = [] { return kOther; };
+    }
+
+    int run(std::vector<std::string_view> arguments) {
+        const int status = focusback::run(arguments, {version, windows, applications, runLoop}, out);
+        EXPECT_EQ(out.str(), "") << "focusback never prints";
+        return status;
+    }
+    int run(std::string_view pid) { return run({"focusback", pid}); }
+    void recordJournal() {
+        applications.journal = &journal;
+        windows.journal = &journal;
+        runLoop.journal = &journal;
+    }
+    void frontmostAfterSlices(int slices) {
+        applications.frontmostPid = [this, slices]() -> std::optional<std::int32_t> {
+            return runLoop.slices >= slices ? kChosen : kOther;
+        };
+    }
+};
+
+TEST_F(FocusbackRunTest, UsageErrorsTouchNoPlatform) {
+    recordJournal();
+    const std::vector<std::vector<std::string_view>> usages{
+        {"focusback"}, {"focusback", "1", "2"}, {"focusback", ""}, {"focusback", "12 3"}, {"focusback", "+"}, {}};
+    for (const auto& arguments : usages) EXPECT_EQ(run(arguments), 64);
+    EXPECT_TRUE(journal.events.empty());
+    EXPECT_EQ(version.asked.size(), 0u);
+}
+
+TEST_F(FocusbackRunTest, NoQualifyingWindowEndsAtOnceWithOne) {
+    for (const std::optional<PlatformValue>& reply : {std::optional<PlatformValue>(), std::optional(list({}))}) {
+        windows.reply = reply;
+        EXPECT_EQ(run("-5"), 1);
+    }
+    EXPECT_EQ(applications.activations.size(), 0u);
+    EXPECT_EQ(runLoop.slices, 0);
+    EXPECT_EQ(windows.option, 17u);
+    EXPECT_EQ(windows.relativeTo, 0u);
+}
+
+TEST_F(FocusbackRunTest, OwnWindowInFrontEndsWithTwoWithoutActivation) {
+    EXPECT_EQ(run(std::to_string(kChosen)), 2);
+    EXPECT_EQ(applications.activations.size(), 0u);
+    EXPECT_EQ(version.asked.size(), 0u);
+    EXPECT_EQ(run("+0010"), 2);  // the same pid, written otherwise
+}
+
+TEST_F(FocusbackRunTest, AlreadyFrontmostIsConfirmedAtTheFirstPollBeforeAnySlice) {
+    recordJournal();
+    applications.frontmostPid = [] { return kChosen; };
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(journal.events, (Events{"window list", "lookup 10", "activationPolicy of 10", "pid of 10",
+                                      "activate 10 options 0", "frontmost", "pid of 10", "pid of 10"}));
+}
+
+TEST_F(FocusbackRunTest, PollsBetweenSlicesUntilConfirmed) {
+    recordJournal();
+    frontmostAfterSlices(2);
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(runLoop.slices, 2);
+    EXPECT_EQ(runLoop.lastSliceLength, 10ms);
+    const Events poll{"frontmost", "pid of 20", "pid of 10"};
+    Events expected{"window list", "lookup 10", "activationPolicy of 10", "pid of 10", "activate 10 options 0"};
+    for (int i = 0; i < 2; ++i) {
+        expected.insert(expected.end(), poll.begin(), poll.end());
+        expected.push_back("slice");
+    }
+    expected.insert(expected.end(), {"frontmost", "pid of 10", "pid of 10"});
+    EXPECT_EQ(journal.events, expected);
+}
+
+TEST_F(FocusbackRunTest, ActivationIsRequestedOnceWithTheGatesOptions) {
+    const std::pair<platform::OperatingSystemVersion, platform::ActivationOptions> cases[] = {
+        {{12, 0, 0}, 2}, {{13, 6, 9}, 2}, {{14, 0, 0}, 0}, {{15, 1, 0}, 0},
+    };
+    for (const auto& [running, options] : cases) {
+        version.running = running;
+        version.asked.clear();
+        applications.activations.clear();
+        frontmostAfterSlices(runLoop.slices + 3);
+        EXPECT_EQ(run(std::to_string(kCaller)), 0);
+        EXPECT_EQ(applications.activations, std::vector<platform::ActivationOptions>{options});
+        EXPECT_EQ(version.asked, (std::vector<platform::OperatingSystemVersion>{{14, 0, 0}}));
+    }
+}
+
+TEST_F(FocusbackRunTest, NeverFrontmostEndsWithOneAfterTheWait) {
+    const auto start = runLoop.clock;
+    for (auto front : {std::optional<std::int32_t>(kOther), std::optional<std::int32_t>()}) {
+        runLoop.clock = start;
+        runLoop.slices = 0;
+        applications.frontmostPid = [front] { return front; };
+        EXPECT_EQ(run(std::to_string(kCaller)), 1);
+        EXPECT_EQ(runLoop.slices, 80);
+        EXPECT_EQ(runLoop.clock - start, 800ms);
+    }
+}
+
+TEST_F(FocusbackRunTest, ArrivalDuringTheSliceThatPassesTheDeadlineIsTooLate) {
+    runLoop.overshoot = 3ms;  // 13 ms a slice: the 62nd ends at 806 ms
+    frontmostAfterSlices(62);
+    EXPECT_EQ(run(std::to_string(kCaller)), 1);
+    EXPECT_EQ(runLoop.slices, 62);
+
+    runLoop.slices = 0;
+    frontmostAfterSlices(61);  // arrives at 793 ms, in time for one more poll
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+}
+
+TEST_F(FocusbackRunTest, FrontmostThroughAnotherHandleOnTheSameProcessCounts) {
+    // Every frontmostApplication() call makes a new handle; only pids are compared.
+    applications.frontmostPid = [] { return kChosen; };
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(applications.questions["frontmostApplication"], 1);
+}
+
+TEST_F(FocusbackRunTest, OwnPidBelowTheFrontWindowDoesNotStopTheRun) {
+    EXPECT_EQ(run(std::to_string(kOther)), 1);  // kChosen is in front; the front-most stays kOther
+    EXPECT_EQ(applications.activations.size(), 1u);
+}
+
+}  // namespace
