@@ -73,22 +73,66 @@ struct XcbDesktop::Connection {
                self == check;
     }
 
-    std::vector<xcb_window_t> stackingBottomToTop(bool managed) {
-        std::vector<xcb_window_t> windows;
-        if (managed) {
-            xcb_ewmh_get_windows_reply_t list{};
-            if (xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, screenNumber), &list, nullptr)) {
-                windows.assign(list.windows, list.windows + list.windows_len);
-                xcb_ewmh_get_windows_reply_wipe(&list);
-            }
-            return windows;
-        }
+    std::vector<xcb_window_t> rootChildrenBottomToTop() {
+        std::vector<xcb_window_t> children;
         Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(xcb, xcb_query_tree(xcb, root), nullptr)};
         if (tree) {
-            const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+            const xcb_window_t* first = xcb_query_tree_children(tree.get());
+            children.assign(first, first + xcb_query_tree_children_length(tree.get()));
         }
-        return windows;
+        return children;
+    }
+
+    // For each window, the child of the root that holds it: its frame under a
+    // reparenting window manager. Asked level by level, one round trip each.
+    std::vector<xcb_window_t> topLevelAncestors(const std::vector<xcb_window_t>& windows) {
+        constexpr int kMaxDepth = 8;
+        std::vector<xcb_window_t> current = windows, ancestors(windows.size(), XCB_NONE);
+        std::vector<std::size_t> pending(windows.size());
+        for (std::size_t i = 0; i < pending.size(); ++i) pending[i] = i;
+        for (int depth = 0; depth < kMaxDepth && !pending.empty(); ++depth) {
+            std::vector<xcb_query_tree_cookie_t> cookies;
+            for (const std::size_t i : pending) cookies.push_back(xcb_query_tree(xcb, current[i]));
+            std::vector<std::size_t> next;
+            for (std::size_t k = 0; k < pending.size(); ++k) {
+                const std::size_t i = pending[k];
+                Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(xcb, cookies[k], nullptr)};
+                if (!tree) continue;
+                if (tree->parent == root) {
+                    ancestors[i] = current[i];
+                } else {
+                    current[i] = tree->parent;
+                    next.push_back(i);
+                }
+            }
+            pending = std::move(next);
+        }
+        return ancestors;
+    }
+
+    // Managed windows front to back. The order is the X server's own stacking
+    // of their frames: some window managers (fluxbox) leave
+    // _NET_CLIENT_LIST_STACKING stale after a raise; it still breaks ties.
+    std::vector<xcb_window_t> managedFrontToBack() {
+        std::vector<xcb_window_t> clients;
+        xcb_ewmh_get_windows_reply_t list{};
+        if (xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, screenNumber), &list, nullptr)) {
+            clients.assign(list.windows, list.windows + list.windows_len);
+            xcb_ewmh_get_windows_reply_wipe(&list);
+        }
+        std::reverse(clients.begin(), clients.end());
+
+        const auto children = rootChildrenBottomToTop();
+        const auto ancestors = topLevelAncestors(clients);
+        std::vector<std::pair<long, xcb_window_t>> ranked;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            const auto at = std::find(children.begin(), children.end(), ancestors[i]);
+            ranked.push_back({at == children.end() ? -1L : long(at - children.begin()), clients[i]});
+        }
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<xcb_window_t> ordered;
+        for (const auto& [rank, window] : ranked) ordered.push_back(window);
+        return ordered;
     }
 
     // The pid the X server knows from the client's socket, else the one the client set.
@@ -250,10 +294,10 @@ XcbDesktop::Connection* XcbDesktop::connection() {
 std::vector<ewmh::TopLevelWindow> XcbDesktop::topLevelWindows() {
     Connection* c = connection();
     if (!c) return {};
-    const bool managed = c->hasWindowManager();
-    auto ids = c->stackingBottomToTop(managed);
+    if (c->hasWindowManager()) return c->describe(c->managedFrontToBack(), true);
+    auto ids = c->rootChildrenBottomToTop();
     std::reverse(ids.begin(), ids.end());
-    return c->describe(ids, managed);
+    return c->describe(ids, false);
 }
 
 std::optional<std::int32_t> XcbDesktop::activeWindowOwner() {

@@ -7,14 +7,28 @@ E2E_PIDS=()
 E2E_PASSED=0
 E2E_FAILED=0
 
+# True while the process runs; a zombie waiting to be reaped has ended.
+e2e_running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
+# Stops a process: politely, then, after a second, for sure.
+e2e_stop() {
+    kill -TERM "$1" 2>/dev/null
+    local tries=50
+    while ((tries-- > 0)) && e2e_running "$1"; do sleep 0.02; done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    return 0
+}
+
 e2e_cleanup() {
     local pid
     for pid in "${E2E_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-    for pid in "${E2E_PIDS[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    for pid in "${E2E_PIDS[@]}"; do e2e_stop "$pid"; done
     rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
@@ -24,12 +38,6 @@ trap 'exit 130' INT TERM
 e2e_spawn() {
     "$@" &
     E2E_PIDS+=("$!")
-}
-
-e2e_stop() {
-    kill -TERM "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-    return 0
 }
 
 # Polls a condition every 50 ms for at most $1 seconds.

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# focusback against a real X server, under real window managers and under
+# none: what it activates, what it passes over, and what it leaves alone.
+#   focusback_test.sh FOCUSBACK XCB_TEST_WINDOW
+FOCUSBACK=$1
+XCB_TEST_WINDOW=$2
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/x_server.sh"
+
+ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
+NOBODY=999999999  # a pid that owns no window
+
+# Runs focusback and sets STATUS and ELAPSED_MS; its output must be empty.
+run_focusback() {
+    local start=$(date +%s%N)
+    timeout 10 "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
+    STATUS=$?
+    ELAPSED_MS=$((($(date +%s%N) - start) / 1000000))
+    [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
+    [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
+    return 0
+}
+expect_status() {  # expect_status NAME STATUS ARGS...
+    local name=$1 expected=$2
+    shift 2
+    run_focusback "$@"
+    check "$name: status $expected (was $STATUS, ${ELAPSED_MS} ms)" test "$STATUS" -eq "$expected"
+}
+
+stop_windows() {  # everything but the servers
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do
+        [ "$pid" = "$X_SERVER_PID" ] || [ "$pid" = "${X_WM_PID:-}" ] || e2e_stop "$pid"
+    done
+}
+
+# --- usage errors need no X server ---------------------------------------------
+(
+    unset DISPLAY
+    for args in "" "1 2" "abc" "12 3" "+" "2147483648"; do
+        # shellcheck disable=SC2086
+        run_focusback $args
+        [ -z "$args" ] && run_focusback
+        check "usage '$args': status 64 without DISPLAY" test "$STATUS" -eq 64
+    done
+    run_focusback ""
+    check "empty argument: status 64" test "$STATUS" -eq 64
+    exit "$E2E_FAILED"
+) || E2E_FAILED=$((E2E_FAILED + $?))
+
+# --- no X server ---------------------------------------------------------------
+DISPLAY=:9999 expect_status "unreachable X server" 1 123
+env -u DISPLAY "$FOCUSBACK" 123 >"$OUT" 2>"$ERR"
+check "no DISPLAY: status 1" test $? -eq 1
+
+x_start_server || { fail "Xvfb starts" "$(cat "$E2E_DIR/xvfb.log")"; e2e_finish; exit 1; }
+
+# The cases every desktop must pass; $1 names the window manager or "none".
+desktop_cases() {
+    local wm=$1
+    local with_wm=true
+    [ "$wm" = none ] && with_wm=false
+    active() { if $with_wm; then x_active_window; else x_focus_window; fi; }
+
+    expect_status "$wm: no window" 1 123
+    check "$wm: no window ends at once" test "$ELAPSED_MS" -lt 700
+
+    x_open_window --title back || fail "$wm: window opens"
+    local back_pid=$WINDOW_PID back_id=$WINDOW_ID
+    # A real X client in front: xlogo sets no pid property; the X server knows its pid.
+    e2e_spawn xlogo -geometry 200x200+300+300 2>/dev/null
+    local front_pid=$!
+    local front_id
+    front_id=$(timeout 5 xdotool search --sync --limit 1 --onlyvisible --class xlogo)
+    x_give_focus "$front_id"
+
+    local before
+    before=$(active)
+    expect_status "$wm: caller's own window in front" 2 "$front_pid"
+    check "$wm: active window unchanged after status 2" test "$(active)" = "$before"
+
+    # The focus moves to a utility window in front; the front-most ordinary window's owner gets it back.
+    x_open_window --type utility --title palette || fail "$wm: utility window opens"
+    $with_wm || x_give_focus "$WINDOW_ID"
+    expect_status "$wm: focus on a utility window" 0 "$NOBODY"
+    check "$wm: xlogo is active again" test "$(active)" = "$front_id"
+
+    # Transparent, dock and skip-taskbar windows in front are passed over.
+    x_open_window --opacity 0 --title invisible
+    x_open_window --type dock --title panel
+    x_open_window --state skip-taskbar --title helper
+    $with_wm || x_give_focus "$WINDOW_ID"
+    expect_status "$wm: focus on a skip-taskbar window, transparent and dock windows in front" 0 "$NOBODY"
+    check "$wm: xlogo is active after passing them over" test "$(active)" = "$front_id"
+
+    # The focus on nothing at all.
+    "$XCB_TEST_WINDOW" --focus-none
+    expect_status "$wm: focus on none" 0 "$NOBODY"
+    check "$wm: xlogo is active after focus on none" test "$(active)" = "$front_id"
+
+    # Bring the back window forward through focusback's own choice: it is in front once raised.
+    if $with_wm; then
+        x_give_focus "$back_id"
+        x_open_window --type utility --title palette2
+        expect_status "$wm: the back window, now in front" 0 "$NOBODY"
+        check "$wm: the back window is active" test "$(active)" = "$back_id"
+        expect_status "$wm: its owner calling" 2 "$back_pid"
+    fi
+
+    stop_windows
+}
+
+desktop_cases none
+
+for wm in openbox fluxbox; do
+    if ! x_start_window_manager "$wm"; then
+        fail "$wm starts" "$(tail -5 "$E2E_DIR/wm.log")"
+        continue
+    fi
+    desktop_cases "$wm"
+    e2e_stop "$X_WM_PID"
+    X_WM_PID=
+done
+
+# A window the window manager will not focus: the wait runs out.
+x_start_window_manager openbox
+x_open_window --title plain
+x_open_window --no-input --title unfocusable
+expect_status "openbox: window that cannot be activated" 1 "$NOBODY"
+check "it waited for about 0.8 s" test "$ELAPSED_MS" -ge 750
+
+e2e_finish

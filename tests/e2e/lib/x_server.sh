@@ -1,0 +1,70 @@
+# A real X server (Xvfb) on a display of its own, optionally with a real
+# window manager, and helpers to read what the window manager reports.
+# Sets DISPLAY for this script only.
+
+x_start_server() {
+    local displayfile="$E2E_DIR/display"
+    e2e_spawn Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$displayfile" 2>"$E2E_DIR/xvfb.log"
+    X_SERVER_PID=$!
+    e2e_wait_until 10 test -s "$displayfile" || return 1
+    export DISPLAY=":$(cat "$displayfile")"
+    e2e_wait_until 10 xprop -root >/dev/null 2>&1
+}
+
+# Starts a window manager by name and waits for it to announce itself.
+x_start_window_manager() {
+    local wm=$1
+    mkdir -p "$E2E_DIR/wm-home-$wm"
+    case $wm in
+        openbox) e2e_spawn env HOME="$E2E_DIR/wm-home-$wm" openbox --sm-disable ;;
+        fluxbox)
+            # Its first start shows a window about wallpaper setters unless fbsetbg quietly succeeds.
+            mkdir -p "$E2E_DIR/wm-bin"
+            printf '#!/bin/sh\nexit 0\n' >"$E2E_DIR/wm-bin/fbsetbg"
+            chmod +x "$E2E_DIR/wm-bin/fbsetbg"
+            e2e_spawn env HOME="$E2E_DIR/wm-home-$wm" PATH="$E2E_DIR/wm-bin:$PATH" fluxbox -no-slit -no-toolbar
+            ;;
+        *) return 1 ;;
+    esac
+    X_WM_PID=$!
+    e2e_wait_until 10 x_has_window_manager
+} >>"$E2E_DIR/wm.log" 2>&1
+
+# An EWMH window manager runs while the root's check window names itself.
+x_has_window_manager() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*') || return 1
+    [ "$(xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*')" = "$check" ]
+}
+
+# Window ids as decimal numbers, for comparing.
+x_active_window() {
+    local id
+    id=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*' | head -1)
+    printf '%d\n' "${id:-0}"
+}
+x_focus_window() {
+    local id
+    id=$(xdotool getwindowfocus 2>/dev/null)
+    echo "${id:-0}"
+}
+x_stacking() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null; }
+
+# Opens a test window and waits until it is mapped; sets WINDOW_PID and WINDOW_ID.
+x_open_window() {
+    local out="$E2E_DIR/window.$RANDOM$RANDOM"
+    e2e_spawn "$XCB_TEST_WINDOW" "$@" >"$out"
+    WINDOW_PID=$!
+    e2e_wait_until 5 test -s "$out" || return 1
+    WINDOW_ID=$(printf '%d' "$(head -1 "$out")")
+    e2e_wait_until 5 x_is_viewable "$WINDOW_ID"
+}
+# Moves the focus as a user would: through the window manager when one runs.
+x_give_focus() {
+    if x_has_window_manager; then
+        timeout 5 xdotool windowactivate --sync "$1"
+    else
+        timeout 5 xdotool windowfocus --sync "$1"
+    fi
+} >/dev/null 2>&1
+x_is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
