@@ -65,7 +65,7 @@ desktop_cases() {
     expect_status "$wm: no window" 1 123
     check "$wm: no window ends at once" test "$ELAPSED_MS" -lt 700
 
-    x_open_window --title back || fail "$wm: window opens"
+    x_open_window --title back || fail "$wm: window opens" "$(xwininfo -id "${WINDOW_ID:-0}" 2>&1 | grep -E 'Map State|error'); $(x_stacking)"
     local back_pid=$WINDOW_PID back_id=$WINDOW_ID
     # A real X client in front: xlogo sets no pid property; the X server knows its pid.
     e2e_spawn xlogo -geometry 200x200+300+300 2>/dev/null
@@ -118,8 +118,7 @@ for wm in openbox fluxbox; do
         continue
     fi
     desktop_cases "$wm"
-    e2e_stop "$X_WM_PID"
-    X_WM_PID=
+    x_stop_window_manager
 done
 
 # A window the window manager will not focus: the wait runs out.

@@ -27,8 +27,29 @@ x_start_window_manager() {
         *) return 1 ;;
     esac
     X_WM_PID=$!
-    e2e_wait_until 10 x_has_window_manager
+    e2e_wait_until 10 x_has_window_manager && x_wait_until_managing
 } >>"$E2E_DIR/wm.log" 2>&1
+
+# A window manager announces itself before it handles new windows, and one
+# that is still starting (openbox) drops them: probe until a window is managed.
+x_wait_until_managing() {
+    local attempt
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        x_open_window --title probe
+        local probe=$WINDOW_PID
+        e2e_stop "$probe"
+        [ "$X_LAST_OPEN_OK" = yes ] && return 0
+    done
+    return 1
+}
+
+# Stops the window manager and waits until the X server has let it go, so
+# that the next one can take over.
+x_stop_window_manager() {
+    e2e_stop "$X_WM_PID"
+    X_WM_PID=
+    e2e_wait_until 5 eval '! x_has_window_manager'
+}
 
 # An EWMH window manager runs while the root's check window names itself.
 x_has_window_manager() {
@@ -53,11 +74,13 @@ x_stacking() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null; }
 # Opens a test window and waits until it is mapped; sets WINDOW_PID and WINDOW_ID.
 x_open_window() {
     local out="$E2E_DIR/window.$RANDOM$RANDOM"
+    X_LAST_OPEN_OK=no
     e2e_spawn "$XCB_TEST_WINDOW" "$@" >"$out"
     WINDOW_PID=$!
     e2e_wait_until 5 test -s "$out" || return 1
     WINDOW_ID=$(printf '%d' "$(head -1 "$out")")
-    e2e_wait_until 5 x_is_viewable "$WINDOW_ID"
+    e2e_wait_until 5 x_is_viewable "$WINDOW_ID" && X_LAST_OPEN_OK=yes
+    [ "$X_LAST_OPEN_OK" = yes ]
 }
 # Moves the focus as a user would: through the window manager when one runs.
 x_give_focus() {
