@@ -21,6 +21,7 @@ else()
     platform/xcb_desktop.cpp
     platform/xcb_running_applications.cpp
     platform/posix_silent_process.cpp
+    platform/posix_watchdog.cpp
   )
   set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB)
 endif()

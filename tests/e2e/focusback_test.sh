@@ -53,6 +53,19 @@ DISPLAY=:9999 expect_status "unreachable X server" 1 123
 env -u DISPLAY "$FOCUSBACK" 123 >"$OUT" 2>"$ERR"
 check "no DISPLAY: status 1" test $? -eq 1
 
+# An X server that accepts the connection and never answers: the wait is bounded.
+HUNG_PORT=$((6000 + 40 + RANDOM % 50))
+e2e_spawn python3 -c '
+import socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+conns = []
+while True: conns.append(s.accept()[0])
+' "$HUNG_PORT"
+e2e_wait_until 5 python3 -c 'import socket,sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$HUNG_PORT"
+DISPLAY="127.0.0.1:$((HUNG_PORT - 6000))" expect_status "X server that never answers" 1 123
+check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 5000
+
 x_start_server || { fail "Xvfb starts" "$(cat "$E2E_DIR/xvfb.log")"; e2e_finish; exit 1; }
 
 # The cases every desktop must pass; $1 names the window manager or "none".
