@@ -1,10 +1,40 @@
-# Chooses the platform backend of each program at build time: explicit source
-# lists, one set per platform.
+# Chooses the platform backend of each program at build time, from explicit
+# source lists. The macOS lists are also checked on other systems (tests/).
+
+set(MACOS_MICPROBE_BACKEND_SOURCES
+  platform/coreaudio_audio_platform.cpp
+  platform/coreaudio_audio_hardware.cpp
+  platform/corefoundation_text.cpp
+  platform/libproc_process_path.cpp
+  platform/appkit_running_applications.mm
+  platform/appkit_process_info.mm
+  platform/posix_silent_process.cpp
+)
+set(MACOS_FOCUSBACK_BACKEND_SOURCES
+  platform/cgwindow_window_platform.cpp
+  platform/cgwindow_window_list.cpp
+  platform/corefoundation_text.cpp
+  platform/appkit_running_applications.mm
+  platform/appkit_process_info.mm
+  platform/posix_silent_process.cpp
+  platform/posix_watchdog.cpp
+)
+
 if(APPLE)
-  message(FATAL_ERROR "The macOS backends are not in this build yet")
+  set(MICPROBE_BACKEND_SOURCES ${MACOS_MICPROBE_BACKEND_SOURCES})
+  # Audio hardware, application services, Foundation (with CoreFoundation, its C layer); libproc is in libSystem.
+  set(MICPROBE_BACKEND_LIBRARIES
+    "-framework CoreAudio" "-framework AppKit" "-framework Foundation" "-framework CoreFoundation")
+  set(FOCUSBACK_BACKEND_SOURCES ${MACOS_FOCUSBACK_BACKEND_SOURCES})
+  # Application services, the window list, Foundation (with CoreFoundation).
+  set(FOCUSBACK_BACKEND_LIBRARIES
+    "-framework AppKit" "-framework CoreGraphics" "-framework Foundation" "-framework CoreFoundation")
+  set_source_files_properties(platform/appkit_running_applications.mm platform/appkit_process_info.mm
+    PROPERTIES COMPILE_OPTIONS "-fobjc-arc")
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh xcb-res)
 
   set(MICPROBE_BACKEND_SOURCES
     platform/pulse_audio_platform.cpp
@@ -15,7 +45,6 @@ else()
   )
   set(MICPROBE_BACKEND_LIBRARIES PkgConfig::LIBPULSE)
 
-  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh xcb-res)
   set(FOCUSBACK_BACKEND_SOURCES
     platform/xcb_window_platform.cpp
     platform/xcb_desktop.cpp

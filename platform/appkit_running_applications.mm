@@ -1,0 +1,82 @@
+// NSRunningApplication and NSWorkspace. Built with ARC; each call runs in an
+// autorelease pool of its own, so nothing piles up in a short-lived process.
+#import <AppKit/AppKit.h>
+
+#include "appkit_services.h"
+
+namespace platform {
+namespace {
+
+std::optional<std::string> textOf(NSString* text) {
+    if (text == nil) return std::nullopt;
+    const char* utf8 = text.UTF8String;
+    if (utf8 == nullptr) return std::nullopt;
+    return std::string(utf8);
+}
+
+class AppKitApplication final : public RunningApplication {
+public:
+    explicit AppKitApplication(NSRunningApplication* application) : application_(application) {}
+
+    std::optional<std::string> bundlePath() const override {
+        @autoreleasepool {
+            NSURL* url = application_.bundleURL;
+            return url == nil ? std::nullopt : textOf(url.path);
+        }
+    }
+    std::optional<std::string> localizedName() const override {
+        @autoreleasepool {
+            return textOf(application_.localizedName);
+        }
+    }
+    std::optional<std::string> bundleIdentifier() const override {
+        @autoreleasepool {
+            return textOf(application_.bundleIdentifier);
+        }
+    }
+    std::int64_t activationPolicy() const override {
+        @autoreleasepool {
+            return static_cast<std::int64_t>(application_.activationPolicy);
+        }
+    }
+    std::int32_t processIdentifier() const override {
+        @autoreleasepool {
+            return application_.processIdentifier;
+        }
+    }
+    bool activateWithOptions(ActivationOptions options) override {
+        @autoreleasepool {
+            return [application_ activateWithOptions:static_cast<NSApplicationActivationOptions>(options)];
+        }
+    }
+
+private:
+    NSRunningApplication* application_;  // strong under ARC: held as long as the handle
+};
+
+std::unique_ptr<RunningApplication> wrap(NSRunningApplication* application) {
+    if (application == nil) return nullptr;
+    return std::make_unique<AppKitApplication>(application);
+}
+
+class AppKitRunningApplications final : public RunningApplications {
+public:
+    std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override {
+        @autoreleasepool {
+            return wrap([NSRunningApplication runningApplicationWithProcessIdentifier:pid]);
+        }
+    }
+    std::unique_ptr<RunningApplication> frontmostApplication() override {
+        @autoreleasepool {
+            return wrap([NSWorkspace sharedWorkspace].frontmostApplication);
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<RunningApplications> makeAppKitRunningApplications() {
+    return std::make_unique<AppKitRunningApplications>();
+}
+
+}  // namespace platform
