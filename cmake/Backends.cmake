@@ -8,7 +8,7 @@ set(MACOS_MICPROBE_BACKEND_SOURCES
   platform/libproc_process_path.cpp
   platform/appkit_running_applications.mm
   platform/appkit_process_info.mm
-  platform/posix_silent_process.cpp
+  platform/posix_quiet_process.cpp
 )
 set(MACOS_FOCUSBACK_BACKEND_SOURCES
   platform/cgwindow_window_platform.cpp
@@ -16,7 +16,7 @@ set(MACOS_FOCUSBACK_BACKEND_SOURCES
   platform/corefoundation_text.cpp
   platform/appkit_running_applications.mm
   platform/appkit_process_info.mm
-  platform/posix_silent_process.cpp
+  platform/posix_quiet_process.cpp
   platform/posix_watchdog.cpp
 )
 
@@ -41,7 +41,7 @@ else()
     platform/pulse_server_snapshot.cpp
     platform/procfs_local_host.cpp
     platform/procfs_process_path.cpp
-    platform/posix_silent_process.cpp
+    platform/posix_quiet_process.cpp
   )
   set(MICPROBE_BACKEND_LIBRARIES PkgConfig::LIBPULSE)
 
@@ -49,7 +49,7 @@ else()
     platform/xcb_window_platform.cpp
     platform/xcb_desktop.cpp
     platform/xcb_running_applications.cpp
-    platform/posix_silent_process.cpp
+    platform/posix_quiet_process.cpp
     platform/posix_watchdog.cpp
   )
   set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB)

@@ -4,12 +4,12 @@
 
 #include "exit_status.h"
 #include "focusback_run.h"
-#include "silent_process.h"
+#include "quiet_process.h"
 #include "watchdog.h"
 #include "window_platform.h"
 
 int main(int argc, char** argv) {
-    platform::silenceStandardError();
+    platform::runQuietly();
     // The run itself takes 0.8 s at most; a window server that stops answering
     // must not make the caller wait longer than this.
     platform::armWatchdog(std::chrono::seconds(3), focusback::kNothingActivated);

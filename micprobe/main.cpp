@@ -2,10 +2,10 @@
 
 #include "audio_platform.h"
 #include "micprobe_run.h"
-#include "silent_process.h"
+#include "quiet_process.h"
 
 int main() {
-    platform::silenceStandardError();
+    platform::runQuietly();
     platform::AudioPlatform backend = platform::openAudioPlatform();
     return micprobe::run({*backend.version, *backend.audio, *backend.paths, *backend.applications}, std::cout);
 }

@@ -98,6 +98,10 @@ e2e_stop "$SOX"
 gone() { run_micprobe "$PULSE_RUNTIME"; [ "$(jq length "$OUT")" -eq 2 ]; }
 check "a stopped recorder is gone" e2e_wait_until 5 gone
 
+# A reader that goes away before the report is written does not change the status.
+env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" 2>"$ERR" | true
+check "reader gone early: exit status 0" test "${PIPESTATUS[0]}" -eq 0
+
 # --- the server goes away -----------------------------------------------------
 e2e_stop "$PULSE_DAEMON_PID"
 expect_empty_report "server stopped" "$PULSE_RUNTIME"

@@ -1,11 +1,13 @@
-#include "silent_process.h"
+#include "quiet_process.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
 
-void silenceStandardError() {
+void runQuietly() {
+    std::signal(SIGPIPE, SIG_IGN);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) return;
     if (null != STDERR_FILENO) {
