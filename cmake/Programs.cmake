@@ -1,0 +1,16 @@
+# One program: its portable core as a library, which the unit tests link too,
+# and the executable of its thin main.cpp over the backend the build selected.
+function(add_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "CORE;BACKEND;LIBRARIES")
+  add_library(${name}_core STATIC ${arg_CORE})
+  target_include_directories(${name}_core PUBLIC ${name})
+  target_link_libraries(${name}_core PUBLIC platform_core)
+  enable_warnings(${name}_core)
+
+  add_executable(${name} ${name}/main.cpp ${arg_BACKEND})
+  target_link_libraries(${name} PRIVATE ${name}_core ${arg_LIBRARIES})
+  enable_warnings(${name})
+  if(APPLE)
+    sign_with_entitlements(${name})
+  endif()
+endfunction()
