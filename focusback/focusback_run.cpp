@@ -16,7 +16,8 @@ int run(std::span<const std::string_view> arguments, const Platform& platform, s
     const auto givenPid = parsePidText(arguments[1]);
     if (!givenPid) return kUsage;
 
-    const auto windows = windowSnapshot(platform.windows.copyWindowInfo(kOnScreenWithoutDesktop, platform::kCGNullWindowID));
+    const auto windows =
+        windowSnapshot(platform.windows.copyWindowInfo(kOnScreenWithoutDesktop, platform::kCGNullWindowID));
     const auto frontmost = frontmostOwner(windows, platform.applications);
     if (!frontmost) return kNothingActivated;
 

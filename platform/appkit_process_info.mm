@@ -33,7 +33,11 @@ public:
 
 }  // namespace
 
-std::unique_ptr<VersionGate> makeProcessInfoVersionGate() { return std::make_unique<ProcessInfoVersionGate>(); }
-std::unique_ptr<RunLoop> makeNSRunLoop() { return std::make_unique<NSRunLoopAdapter>(); }
+std::unique_ptr<VersionGate> makeProcessInfoVersionGate() {
+    return std::make_unique<ProcessInfoVersionGate>();
+}
+std::unique_ptr<RunLoop> makeNSRunLoop() {
+    return std::make_unique<NSRunLoopAdapter>();
+}
 
 }  // namespace platform

@@ -59,6 +59,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<WindowList> makeCGWindowList() { return std::make_unique<CGWindowList>(); }
+std::unique_ptr<WindowList> makeCGWindowList() {
+    return std::make_unique<CGWindowList>();
+}
 
 }  // namespace platform

@@ -26,8 +26,8 @@ OSStatus CoreAudioHardware::getPropertyDataSize(AudioObjectID object, const Audi
 }
 
 OSStatus CoreAudioHardware::getPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                            std::uint32_t qualifierSize, const void* qualifier,
-                                            std::uint32_t& dataSize, void* data) {
+                                            std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize,
+                                            void* data) {
     const ::AudioObjectPropertyAddress coreAddress = toCoreAudio(address);
     UInt32 size = dataSize;
     const ::OSStatus status = ::AudioObjectGetPropertyData(object, &coreAddress, qualifierSize, qualifier, &size, data);
@@ -35,8 +35,12 @@ OSStatus CoreAudioHardware::getPropertyData(AudioObjectID object, const AudioObj
     return status;
 }
 
-std::string CoreAudioHardware::textOf(TextRef text) { return utf8Text(static_cast<CFStringRef>(text)); }
+std::string CoreAudioHardware::textOf(TextRef text) {
+    return utf8Text(static_cast<CFStringRef>(text));
+}
 
-void CoreAudioHardware::release(TextRef text) { CFRelease(static_cast<CFTypeRef>(text)); }
+void CoreAudioHardware::release(TextRef text) {
+    CFRelease(static_cast<CFTypeRef>(text));
+}
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 namespace platform {
 
 AudioPlatform openAudioPlatform() {
-    return {makeProcessInfoVersionGate(), std::make_unique<CoreAudioHardware>(),
-            std::make_unique<LibprocProcessPath>(), makeAppKitRunningApplications()};
+    return {makeProcessInfoVersionGate(), std::make_unique<CoreAudioHardware>(), std::make_unique<LibprocProcessPath>(),
+            makeAppKitRunningApplications()};
 }
 
 }  // namespace platform

@@ -7,7 +7,9 @@ namespace platform {
 
 class DummyRunningApplications final : public RunningApplications {
 public:
-    std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t) override { return nullptr; }
+    std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t) override {
+        return nullptr;
+    }
     std::unique_ptr<RunningApplication> frontmostApplication() override { return nullptr; }
 };
 

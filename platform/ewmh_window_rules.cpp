@@ -18,9 +18,13 @@ constexpr std::int64_t kOverlayLayer = 102;
 constexpr std::int64_t kDraggingLayer = 500;
 constexpr std::int64_t kDesktopLayer = -2147483623;
 
-bool isOrdinaryType(WindowType type) { return type == WindowType::normal || type == WindowType::dialog; }
+bool isOrdinaryType(WindowType type) {
+    return type == WindowType::normal || type == WindowType::dialog;
+}
 
-bool isOrdinary(const TopLevelWindow& window) { return windowLayer(window) == kNormalLayer; }
+bool isOrdinary(const TopLevelWindow& window) {
+    return windowLayer(window) == kNormalLayer;
+}
 
 }  // namespace
 
@@ -32,18 +36,27 @@ std::int64_t windowLayer(const TopLevelWindow& window) {
             if (window.above) return kFloatingLayer;
             if (window.below) return kBelowLayer;
             return kNormalLayer;
-        case WindowType::desktop: return kDesktopLayer;
-        case WindowType::dock: return kDockLayer;
+        case WindowType::desktop:
+            return kDesktopLayer;
+        case WindowType::dock:
+            return kDockLayer;
         case WindowType::toolbar:
-        case WindowType::menu: return kFloatingLayer;
-        case WindowType::utility: return kUtilityLayer;
-        case WindowType::splash: return kModalPanelLayer;
-        case WindowType::notification: return kStatusLayer;
+        case WindowType::menu:
+            return kFloatingLayer;
+        case WindowType::utility:
+            return kUtilityLayer;
+        case WindowType::splash:
+            return kModalPanelLayer;
+        case WindowType::notification:
+            return kStatusLayer;
         case WindowType::dropdownMenu:
         case WindowType::popupMenu:
-        case WindowType::combo: return kPopUpMenuLayer;
-        case WindowType::tooltip: return kOverlayLayer;
-        case WindowType::dnd: return kDraggingLayer;
+        case WindowType::combo:
+            return kPopUpMenuLayer;
+        case WindowType::tooltip:
+            return kOverlayLayer;
+        case WindowType::dnd:
+            return kDraggingLayer;
     }
     return kNormalLayer;
 }
@@ -61,8 +74,9 @@ PlatformValue windowInfoList(const std::vector<TopLevelWindow>& frontToBack) {
             {{std::string("kCGWindowNumber")}, {std::int64_t(window.id)}},
         };
         // An unset opacity is opaque; an integer 1 reads as 1.0, as on macOS.
-        info.push_back({{std::string(kCGWindowAlpha)},
-                        window.opacity ? PlatformValue{double(*window.opacity) / 0xFFFFFFFFu} : PlatformValue{std::int64_t(1)}});
+        info.push_back(
+            {{std::string(kCGWindowAlpha)},
+             window.opacity ? PlatformValue{double(*window.opacity) / 0xFFFFFFFFu} : PlatformValue{std::int64_t(1)}});
         if (window.pid) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*window.pid)}});
         list.push_back({std::move(info)});
     }

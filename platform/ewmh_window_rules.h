@@ -13,8 +13,20 @@
 namespace platform::ewmh {
 
 enum class WindowType {
-    normal, dialog, desktop, dock, toolbar, menu, utility, splash,
-    dropdownMenu, popupMenu, tooltip, notification, combo, dnd,
+    normal,
+    dialog,
+    desktop,
+    dock,
+    toolbar,
+    menu,
+    utility,
+    splash,
+    dropdownMenu,
+    popupMenu,
+    tooltip,
+    notification,
+    combo,
+    dnd,
 };
 
 struct TopLevelWindow {

@@ -1,8 +1,9 @@
-#include "quiet_process.h"
-
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
+
+#include "quiet_process.h"
 
 namespace platform {
 

@@ -1,14 +1,17 @@
-#include "watchdog.h"
+#include <unistd.h>
 
 #include <csignal>
-#include <unistd.h>
+
+#include "watchdog.h"
 
 namespace platform {
 namespace {
 
 volatile sig_atomic_t watchdogStatus = 1;
 
-extern "C" void onWatchdog(int) { _exit(watchdogStatus); }
+extern "C" void onWatchdog(int) {
+    _exit(watchdogStatus);
+}
 
 }  // namespace
 

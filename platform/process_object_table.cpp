@@ -22,10 +22,14 @@ OSStatus copyOut(const Value& value, std::uint32_t& dataSize, void* data) {
 
 std::uint32_t sizeOf(AudioObjectPropertySelector selector) {
     switch (selector) {
-        case kAudioProcessPropertyIsRunningInput: return sizeof(std::uint32_t);
-        case kAudioProcessPropertyPID: return sizeof(std::int32_t);
-        case kAudioProcessPropertyBundleID: return sizeof(TextRef);
-        default: return 0;
+        case kAudioProcessPropertyIsRunningInput:
+            return sizeof(std::uint32_t);
+        case kAudioProcessPropertyPID:
+            return sizeof(std::int32_t);
+        case kAudioProcessPropertyBundleID:
+            return sizeof(TextRef);
+        default:
+            return 0;
     }
 }
 
@@ -94,6 +98,8 @@ std::string ProcessObjectTable::textOf(TextRef text) {
     return repairUtf8(*static_cast<const std::string*>(text));
 }
 
-void ProcessObjectTable::release(TextRef text) { delete static_cast<const std::string*>(text); }
+void ProcessObjectTable::release(TextRef text) {
+    delete static_cast<const std::string*>(text);
+}
 
 }  // namespace platform

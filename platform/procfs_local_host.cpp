@@ -1,15 +1,18 @@
 #include "procfs_local_host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <fstream>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
 
-std::string procPath(std::int32_t pid, const char* entry) { return "/proc/" + std::to_string(pid) + entry; }
+std::string procPath(std::int32_t pid, const char* entry) {
+    return "/proc/" + std::to_string(pid) + entry;
+}
 
 std::optional<std::string> firstLine(const char* path) {
     std::ifstream file(path);
@@ -27,7 +30,9 @@ std::optional<std::string> procfsExecutable(std::int32_t pid) {
     return std::string(target, std::size_t(length));
 }
 
-std::int32_t ProcfsLocalHost::ownPid() const { return std::int32_t(getpid()); }
+std::int32_t ProcfsLocalHost::ownPid() const {
+    return std::int32_t(getpid());
+}
 
 std::optional<std::string> ProcfsLocalHost::machineId() const {
     if (auto id = firstLine("/etc/machine-id")) return id;

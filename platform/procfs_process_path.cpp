@@ -1,7 +1,8 @@
 #include "procfs_process_path.h"
 
-#include <string>
 #include <unistd.h>
+
+#include <string>
 
 namespace platform {
 

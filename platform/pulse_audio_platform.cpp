@@ -5,9 +5,9 @@
 
 #include "audio_platform.h"
 #include "dummy_running_applications.h"
+#include "process_object_table.h"
 #include "procfs_local_host.h"
 #include "procfs_process_path.h"
-#include "process_object_table.h"
 #include "pulse_server_snapshot.h"
 
 namespace platform {

@@ -1,8 +1,9 @@
 #include "pulse_capture_model.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <charconv>
-#include <strings.h>
 
 namespace platform::pulse {
 namespace {
@@ -32,7 +33,9 @@ std::optional<std::int32_t> parsePid(const std::optional<std::string>& text) {
     return pid;
 }
 
-bool isTrue(const std::optional<std::string>& text) { return text && (*text == "true" || *text == "1"); }
+bool isTrue(const std::optional<std::string>& text) {
+    return text && (*text == "true" || *text == "1");
+}
 
 // Level meters (volume controls' peak-detect streams) record, but not for anyone to hear.
 bool isLevelMeter(const RecordingStream& stream) {
@@ -87,8 +90,7 @@ bool runsOnThisMachine(const ClientView& client, const LocalHost& host) {
 std::optional<std::int32_t> confirmedClaimedPid(const ClientView& client, const LocalHost& host) {
     const auto pid = parsePid(client[kClaimedPid]);
     if (!pid || !runsOnThisMachine(client, host) || !host.isLiveProcess(*pid)) return std::nullopt;
-    if (const auto binary = client[kClaimedBinary]; binary && host.executableName(*pid) != *binary)
-        return std::nullopt;
+    if (const auto binary = client[kClaimedBinary]; binary && host.executableName(*pid) != *binary) return std::nullopt;
     return pid;
 }
 

@@ -1,11 +1,11 @@
 #include "pulse_server_snapshot.h"
 
 #include <pulse/pulseaudio.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace platform::pulse {
 namespace {
@@ -76,7 +76,8 @@ void addSource(Session& s, const pa_source_info& info) {
 
 void onServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
     auto& session = *static_cast<Session*>(userdata);
-    if (info && info->server_name) session.snapshot.serverIsPipeWire = std::string(info->server_name).find("PipeWire") != std::string::npos;
+    if (info && info->server_name)
+        session.snapshot.serverIsPipeWire = std::string(info->server_name).find("PipeWire") != std::string::npos;
     --session.pendingLists;
 }
 
@@ -117,7 +118,8 @@ std::optional<ServerSnapshot> takeServerSnapshot(Clock::duration budget) {
     if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return std::nullopt;
 
     const auto state = [&] { return pa_context_get_state(context.get()); };
-    const bool settled = runUntil(loop.get(), deadline, [&] { return !PA_CONTEXT_IS_GOOD(state()) || state() == PA_CONTEXT_READY; });
+    const bool settled =
+        runUntil(loop.get(), deadline, [&] { return !PA_CONTEXT_IS_GOOD(state()) || state() == PA_CONTEXT_READY; });
     if (!settled || state() != PA_CONTEXT_READY) return std::nullopt;
 
     session.snapshot.ownClient = pa_context_get_index(context.get());
@@ -131,16 +133,26 @@ std::optional<ServerSnapshot> takeServerSnapshot(Clock::duration budget) {
     };
     track(pa_context_get_server_info(context.get(), onServerInfo, &session));
     track(pa_context_get_client_info_list(
-        context.get(), [](pa_context*, const pa_client_info* i, int eol, void* u) { collect(*static_cast<Session*>(u), eol, i, addClient); },
+        context.get(),
+        [](pa_context*, const pa_client_info* i, int eol, void* u) {
+            collect(*static_cast<Session*>(u), eol, i, addClient);
+        },
         &session));
     track(pa_context_get_source_output_info_list(
-        context.get(), [](pa_context*, const pa_source_output_info* i, int eol, void* u) { collect(*static_cast<Session*>(u), eol, i, addStream); },
+        context.get(),
+        [](pa_context*, const pa_source_output_info* i, int eol, void* u) {
+            collect(*static_cast<Session*>(u), eol, i, addStream);
+        },
         &session));
     track(pa_context_get_source_info_list(
-        context.get(), [](pa_context*, const pa_source_info* i, int eol, void* u) { collect(*static_cast<Session*>(u), eol, i, addSource); },
+        context.get(),
+        [](pa_context*, const pa_source_info* i, int eol, void* u) {
+            collect(*static_cast<Session*>(u), eol, i, addSource);
+        },
         &session));
 
-    const bool answered = runUntil(loop.get(), deadline, [&] { return session.pendingLists == 0 || !PA_CONTEXT_IS_GOOD(state()); });
+    const bool answered =
+        runUntil(loop.get(), deadline, [&] { return session.pendingLists == 0 || !PA_CONTEXT_IS_GOOD(state()); });
     if (!answered || session.failed || session.pendingLists != 0) return std::nullopt;
     return std::move(session.snapshot);
 }

@@ -1,5 +1,6 @@
 #include "xcb_desktop.h"
 
+#include <poll.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 
 namespace platform {
 namespace {
@@ -32,7 +32,7 @@ struct XcbDesktop::Connection {
     xcb_ewmh_connection_t ewmh{};
     bool ewmhReady = false;
     xcb_atom_t opacity = XCB_NONE;
-    bool hasClientPids = false;  // X Resource extension 1.2 or later
+    bool hasClientPids = false;     // X Resource extension 1.2 or later
     xcb_window_t clock = XCB_NONE;  // our own unmapped window, for server timestamps
 
     ~Connection() {
@@ -56,10 +56,12 @@ struct XcbDesktop::Connection {
         const auto resVersionCookie = resPresent ? xcb_res_query_version(xcb, 1, 2) : xcb_res_query_version_cookie_t{};
 
         ewmhReady = xcb_ewmh_init_atoms_replies(&ewmh, ewmhCookies, nullptr) == 1;
-        if (Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(xcb, opacityCookie, nullptr)}) opacity = atom->atom;
+        if (Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(xcb, opacityCookie, nullptr)})
+            opacity = atom->atom;
         if (resPresent) {
             Reply<xcb_res_query_version_reply_t> version{xcb_res_query_version_reply(xcb, resVersionCookie, nullptr)};
-            hasClientPids = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+            hasClientPids =
+                version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
         }
         return ewmhReady && !xcb_connection_has_error(xcb);
     }
@@ -67,9 +69,11 @@ struct XcbDesktop::Connection {
     // An EWMH window manager names a check window that names itself.
     bool hasWindowManager() {
         xcb_window_t check = XCB_NONE, self = XCB_NONE;
-        if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, root), &check, nullptr))
+        if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, root), &check,
+                                                    nullptr))
             return false;
-        return xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check), &self, nullptr) &&
+        return xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check), &self,
+                                                      nullptr) &&
                self == check;
     }
 
@@ -116,7 +120,8 @@ struct XcbDesktop::Connection {
     std::vector<xcb_window_t> managedFrontToBack() {
         std::vector<xcb_window_t> clients;
         xcb_ewmh_get_windows_reply_t list{};
-        if (xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, screenNumber), &list, nullptr)) {
+        if (xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, screenNumber),
+                                                    &list, nullptr)) {
             clients.assign(list.windows, list.windows + list.windows_len);
             xcb_ewmh_get_windows_reply_wipe(&list);
         }
@@ -152,9 +157,11 @@ struct XcbDesktop::Connection {
     std::optional<std::int32_t> pidReply(const PidCookies& cookies) {
         std::optional<std::int32_t> pid;
         if (hasClientPids) {
-            Reply<xcb_res_query_client_ids_reply_t> reply{xcb_res_query_client_ids_reply(xcb, cookies.fromServer, nullptr)};
+            Reply<xcb_res_query_client_ids_reply_t> reply{
+                xcb_res_query_client_ids_reply(xcb, cookies.fromServer, nullptr)};
             if (reply) {
-                for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem; xcb_res_client_id_value_next(&ids)) {
+                for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
+                     xcb_res_client_id_value_next(&ids)) {
                     if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
                         xcb_res_client_id_value_value_length(ids.data) >= 1) {
                         pid = std::int32_t(*xcb_res_client_id_value_value(ids.data));
@@ -219,14 +226,16 @@ struct XcbDesktop::Connection {
                                xcb_get_property(xcb, 0, id, opacity, XCB_ATOM_CARDINAL, 0, 1), askPid(id)});
         }
         std::uint32_t currentDesktop = 0;
-        const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(&ewmh, currentDesktopCookie, &currentDesktop, nullptr);
+        const bool knowsDesktop =
+            xcb_ewmh_get_current_desktop_reply(&ewmh, currentDesktopCookie, &currentDesktop, nullptr);
 
         std::vector<ewmh::TopLevelWindow> windows;
         windows.reserve(ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i) {
             ewmh::TopLevelWindow window;
             window.id = ids[i];
-            Reply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(xcb, cookies[i].attributes, nullptr)};
+            Reply<xcb_get_window_attributes_reply_t> attributes{
+                xcb_get_window_attributes_reply(xcb, cookies[i].attributes, nullptr)};
             window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             window.overrideRedirect = attributes && attributes->override_redirect;
 
@@ -305,10 +314,12 @@ std::optional<std::int32_t> XcbDesktop::activeWindowOwner() {
     if (!c) return std::nullopt;
     xcb_window_t active = XCB_NONE;
     if (c->hasWindowManager()) {
-        if (!xcb_ewmh_get_active_window_reply(&c->ewmh, xcb_ewmh_get_active_window(&c->ewmh, c->screenNumber), &active, nullptr))
+        if (!xcb_ewmh_get_active_window_reply(&c->ewmh, xcb_ewmh_get_active_window(&c->ewmh, c->screenNumber), &active,
+                                              nullptr))
             return std::nullopt;
     } else {
-        Reply<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(c->xcb, xcb_get_input_focus(c->xcb), nullptr)};
+        Reply<xcb_get_input_focus_reply_t> focus{
+            xcb_get_input_focus_reply(c->xcb, xcb_get_input_focus(c->xcb), nullptr)};
         if (!focus || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == c->root) return std::nullopt;
         active = focus->focus;
     }
@@ -322,8 +333,10 @@ void XcbDesktop::activate(std::uint32_t window) {
     const xcb_timestamp_t time = c->serverTime();
     if (c->hasWindowManager()) {
         xcb_window_t current = XCB_NONE;
-        xcb_ewmh_get_active_window_reply(&c->ewmh, xcb_ewmh_get_active_window(&c->ewmh, c->screenNumber), &current, nullptr);
-        xcb_ewmh_request_change_active_window(&c->ewmh, c->screenNumber, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, time, current);
+        xcb_ewmh_get_active_window_reply(&c->ewmh, xcb_ewmh_get_active_window(&c->ewmh, c->screenNumber), &current,
+                                         nullptr);
+        xcb_ewmh_request_change_active_window(&c->ewmh, c->screenNumber, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                              time, current);
     } else {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c->xcb, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);

@@ -6,7 +6,9 @@
 namespace platform {
 namespace {
 
-bool isAlive(std::int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool isAlive(std::int32_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
 
 class XcbApplication final : public RunningApplication {
 public:

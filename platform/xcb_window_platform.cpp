@@ -1,7 +1,8 @@
 // focusback's platform on an X11 desktop: one lazily opened X connection
 // behind the window list, the running applications and the run loop.
-#include <chrono>
 #include <poll.h>
+
+#include <chrono>
 
 #include "window_platform.h"
 #include "xcb_desktop.h"

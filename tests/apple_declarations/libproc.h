@@ -2,7 +2,7 @@
 // libproc: the path of a process's executable.
 #include <stdint.h>
 
-#define PROC_PIDPATHINFO_MAXSIZE 4096  /* 4 * MAXPATHLEN */
+#define PROC_PIDPATHINFO_MAXSIZE 4096 /* 4 * MAXPATHLEN */
 
 #ifdef __cplusplus
 extern "C" {

@@ -100,7 +100,8 @@ public:
 
 private:
     static void checkGlobal(const AudioObjectPropertyAddress& address) {
-        if (address.scope != platform::kAudioObjectPropertyScopeGlobal || address.element != 0) throw std::logic_error("address not global");
+        if (address.scope != platform::kAudioObjectPropertyScopeGlobal || address.element != 0)
+            throw std::logic_error("address not global");
     }
     template <typename Value>
     static OSStatus write(OSStatus status, Value value, std::uint32_t& dataSize, void* data) {

@@ -15,7 +15,7 @@ public:
     platform::MonotonicClock::time_point clock{1000s};
     int slices = 0;
     std::chrono::microseconds lastSliceLength{0};
-    std::chrono::microseconds overshoot{0};       // how much later than asked each slice returns
+    std::chrono::microseconds overshoot{0};  // how much later than asked each slice returns
     std::function<void(int slice)> duringSlice = [](int) {};
     Journal* journal = nullptr;
 

@@ -11,9 +11,15 @@ namespace fakes {
 
 using platform::PlatformValue;
 
-inline PlatformValue integer(std::int64_t v) { return {v}; }
-inline PlatformValue real(double v) { return {v}; }
-inline PlatformValue text(std::string v) { return {std::move(v)}; }
+inline PlatformValue integer(std::int64_t v) {
+    return {v};
+}
+inline PlatformValue real(double v) {
+    return {v};
+}
+inline PlatformValue text(std::string v) {
+    return {std::move(v)};
+}
 
 // A window dictionary with the three keys focusback reads, each optional.
 inline PlatformValue window(std::optional<PlatformValue> layer, std::optional<PlatformValue> alpha,
@@ -24,8 +30,12 @@ inline PlatformValue window(std::optional<PlatformValue> layer, std::optional<Pl
     if (pid) entries.push_back({text(platform::kCGWindowOwnerPID), *pid});
     return {entries};
 }
-inline PlatformValue ordinaryWindow(std::int32_t pid) { return window(integer(0), real(1.0), integer(pid)); }
-inline PlatformValue list(PlatformValue::List windows) { return {std::move(windows)}; }
+inline PlatformValue ordinaryWindow(std::int32_t pid) {
+    return window(integer(0), real(1.0), integer(pid));
+}
+inline PlatformValue list(PlatformValue::List windows) {
+    return {std::move(windows)};
+}
 
 class FakeWindowList final : public platform::WindowList {
 public:

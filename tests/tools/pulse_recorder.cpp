@@ -50,10 +50,14 @@ void onContextState(pa_context* context, void* userdata) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--corked") options.corked = true;
-        else if (arg == "--peak") options.peak = true;
-        else if (arg == "--source" && i + 1 < argc) options.source = argv[++i];
-        else if (arg == "--app-id" && i + 1 < argc) options.appId = argv[++i];
+        if (arg == "--corked")
+            options.corked = true;
+        else if (arg == "--peak")
+            options.peak = true;
+        else if (arg == "--source" && i + 1 < argc)
+            options.source = argv[++i];
+        else if (arg == "--app-id" && i + 1 < argc)
+            options.appId = argv[++i];
         else {
             std::fprintf(stderr, "usage: pulse_recorder [--corked] [--peak] [--source NAME] [--app-id ID]\n");
             return 64;

@@ -3,13 +3,13 @@
 //   xcb_test_window [--type TYPE] [--state STATE[,STATE...]] [--opacity 0..1]
 //                   [--no-input] [--title TEXT]
 //   xcb_test_window --focus-none     (sets the input focus to None and exits)
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,7 +29,8 @@ std::string upper(std::string text) {
 }
 
 void setAtoms(xcb_window_t window, const char* property, const std::vector<xcb_atom_t>& atoms) {
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32, atoms.size(), atoms.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32, atoms.size(),
+                        atoms.data());
 }
 void setCardinal(xcb_window_t window, const char* property, std::uint32_t value) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL, 32, 1, &value);
@@ -45,9 +46,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--type" && hasValue) type = argv[++i];
-        else if (arg == "--title" && hasValue) title = argv[++i];
-        else if (arg == "--opacity" && hasValue) opacity = std::atof(argv[++i]);
+        if (arg == "--type" && hasValue)
+            type = argv[++i];
+        else if (arg == "--title" && hasValue)
+            title = argv[++i];
+        else if (arg == "--opacity" && hasValue)
+            opacity = std::atof(argv[++i]);
         else if (arg == "--state" && hasValue) {
             std::string list = argv[++i];
             for (std::size_t start = 0, comma; start <= list.size(); start = comma + 1) {
@@ -55,10 +59,14 @@ int main(int argc, char** argv) {
                 if (comma == std::string::npos) comma = list.size();
                 states.push_back(list.substr(start, comma - start));
             }
-        } else if (arg == "--no-input") noInput = true;
-        else if (arg == "--focus-none") focusNone = true;
+        } else if (arg == "--no-input")
+            noInput = true;
+        else if (arg == "--focus-none")
+            focusNone = true;
         else {
-            std::fprintf(stderr, "usage: xcb_test_window [--type T] [--state S,...] [--opacity F] [--no-input] [--title T] | --focus-none\n");
+            std::fprintf(stderr,
+                         "usage: xcb_test_window [--type T] [--state S,...] [--opacity F] [--no-input] [--title T] | "
+                         "--focus-none\n");
             return 64;
         }
     }
@@ -80,12 +88,16 @@ int main(int argc, char** argv) {
     const xcb_window_t window = xcb_generate_id(connection);
     const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 40, 40, 240, 160, 1,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                      values);
 
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(), title.c_str());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, title.size(), title.c_str());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(),
+                        title.c_str());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                        title.size(), title.c_str());
     const char wmClass[] = "xcb_test_window\0XcbTestWindow";
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof wmClass, wmClass);
     setCardinal(window, "_NET_WM_PID", std::uint32_t(getpid()));
 
     // WM_HINTS: flags InputHint, input true or false.

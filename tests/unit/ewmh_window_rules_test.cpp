@@ -1,6 +1,7 @@
+#include "ewmh_window_rules.h"
+
 #include <gtest/gtest.h>
 
-#include "ewmh_window_rules.h"
 #include "owner_selection.h"
 #include "window_snapshot.h"
 
@@ -42,8 +43,8 @@ TEST(EwmhWindowRulesTest, WindowInfoListKeepsOnScreenWindowsInOrder) {
     auto faint = shown(5, 50), anonymous = shown(6, 0);
     faint.opacity = 0x7FFFFFFFu;
     anonymous.pid.reset();
-    const auto list = windowInfoList(
-        {shown(1, 10), hidden, elsewhere, unmapped, shown(7, 70, WindowType::desktop), faint, anonymous, shown(8, 80, WindowType::dock)});
+    const auto list = windowInfoList({shown(1, 10), hidden, elsewhere, unmapped, shown(7, 70, WindowType::desktop),
+                                      faint, anonymous, shown(8, 80, WindowType::dock)});
 
     const auto windows = focusback::windowSnapshot(list);
     ASSERT_EQ(windows.size(), 4u);
@@ -56,15 +57,17 @@ TEST(EwmhWindowRulesTest, WindowInfoListKeepsOnScreenWindowsInOrder) {
 
     auto transparent = shown(9, 90);
     transparent.opacity = 0;
-    EXPECT_EQ(focusback::exactDouble(focusback::windowSnapshot(windowInfoList({transparent}))[0].at(platform::kCGWindowAlpha)), 0.0);
+    EXPECT_EQ(focusback::exactDouble(
+                  focusback::windowSnapshot(windowInfoList({transparent}))[0].at(platform::kCGWindowAlpha)),
+              0.0);
 }
 
 TEST(EwmhWindowRulesTest, ActivationPolicyFollowsTheOwnersWindows) {
     auto skipTaskbar = shown(2, 20), hiddenNormal = shown(3, 30);
     skipTaskbar.skipTaskbar = true;
     hiddenNormal.hidden = true;  // minimised: still a task bar entry
-    const std::vector<TopLevelWindow> windows{shown(1, 10), skipTaskbar, shown(4, 20, WindowType::utility), hiddenNormal,
-                                              shown(5, 40, WindowType::dialog)};
+    const std::vector<TopLevelWindow> windows{shown(1, 10), skipTaskbar, shown(4, 20, WindowType::utility),
+                                              hiddenNormal, shown(5, 40, WindowType::dialog)};
     EXPECT_EQ(activationPolicyOf(10, windows), ActivationPolicy::regular);
     EXPECT_EQ(activationPolicyOf(20, windows), ActivationPolicy::accessory);
     EXPECT_EQ(activationPolicyOf(30, windows), ActivationPolicy::regular);

@@ -1,3 +1,5 @@
+#include "focusback_run.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,7 +8,6 @@
 #include "fake_running_applications.h"
 #include "fake_version_gate.h"
 #include "fake_window_list.h"
-#include "focusback_run.h"
 
 namespace {
 
@@ -102,7 +103,10 @@ TEST_F(FocusbackRunTest, PollsBetweenSlicesUntilConfirmed) {
 
 TEST_F(FocusbackRunTest, ActivationIsRequestedOnceWithTheGatesOptions) {
     const std::pair<platform::OperatingSystemVersion, platform::ActivationOptions> cases[] = {
-        {{12, 0, 0}, 2}, {{13, 6, 9}, 2}, {{14, 0, 0}, 0}, {{15, 1, 0}, 0},
+        {{12, 0, 0}, 2},
+        {{13, 6, 9}, 2},
+        {{14, 0, 0}, 0},
+        {{15, 1, 0}, 0},
     };
     for (const auto& [running, options] : cases) {
         version.running = running;

@@ -1,8 +1,9 @@
+#include "identity.h"
+
 #include <gtest/gtest.h>
 
 #include "fake_process_path.h"
 #include "fake_running_applications.h"
-#include "identity.h"
 
 namespace {
 
@@ -15,12 +16,14 @@ struct DescribeCase {
     std::optional<FakeApplicationInfo> application;
     Text executable;  // what the kernel reports, when anything
     Text givenBundleId;
-    Text bundleId, displayName, path;  // expected
+    Text bundleId, displayName, path;    // expected
     std::vector<std::string> questions;  // expected questions to the handle, besides the lookup
     bool pathQueried;
 };
 
-void PrintTo(const DescribeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DescribeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DescribeTest : public ::testing::TestWithParam<DescribeCase> {};
 
@@ -52,25 +55,77 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DescribeCase{"NoApplication", nullopt, "/usr/bin/rec", nullopt, nullopt, "rec", "/usr/bin/rec", {}, true},
         DescribeCase{"NoApplicationNoPath", nullopt, nullopt, "com.given", "com.given", nullopt, nullopt, {}, true},
-        DescribeCase{"BundleAndName", kBundled, "/unused", nullopt, "com.example.recorder", "Recorder",
-                     "/Applications/Recorder.app", {"bundlePath", "localizedName", "bundleIdentifier"}, false},
+        DescribeCase{"BundleAndName",
+                     kBundled,
+                     "/unused",
+                     nullopt,
+                     "com.example.recorder",
+                     "Recorder",
+                     "/Applications/Recorder.app",
+                     {"bundlePath", "localizedName", "bundleIdentifier"},
+                     false},
         DescribeCase{"BundleWithoutNameIsNamedAfterTheBundle",
-                     FakeApplicationInfo{"/Applications/Voice Memos.app", nullopt, nullopt}, nullopt, nullopt, nullopt,
-                     "Voice Memos.app", "/Applications/Voice Memos.app",
-                     {"bundlePath", "localizedName", "bundleIdentifier"}, false},
-        DescribeCase{"NoBundleUsesExecutableAndName", FakeApplicationInfo{nullopt, "Helper", "com.example.helper"},
-                     "/opt/helper/bin/helperd", nullopt, "com.example.helper", "Helper", "/opt/helper/bin/helperd",
-                     {"bundlePath", "localizedName", "bundleIdentifier"}, true},
-        DescribeCase{"NoBundleNoName", FakeApplicationInfo{}, "/opt/x/daemon", nullopt, nullopt, "daemon",
-                     "/opt/x/daemon", {"bundlePath", "localizedName", "bundleIdentifier"}, true},
-        DescribeCase{"NoBundleNoNameNoPath", FakeApplicationInfo{}, nullopt, nullopt, nullopt, nullopt, nullopt,
-                     {"bundlePath", "localizedName", "bundleIdentifier"}, true},
-        DescribeCase{"EmptyNameIsKept", FakeApplicationInfo{"/Applications/A.app", "", nullopt}, nullopt, nullopt,
-                     nullopt, "", "/Applications/A.app", {"bundlePath", "localizedName", "bundleIdentifier"}, false},
-        DescribeCase{"EmptyApplicationBundleIdIsKept", FakeApplicationInfo{"/Applications/A.app", "A", ""}, nullopt,
-                     nullopt, "", "A", "/Applications/A.app", {"bundlePath", "localizedName", "bundleIdentifier"}, false},
-        DescribeCase{"GivenBundleIdWinsAndTheApplicationIsNotAsked", kBundled, nullopt, "com.from.audio",
-                     "com.from.audio", "Recorder", "/Applications/Recorder.app", {"bundlePath", "localizedName"},
+                     FakeApplicationInfo{"/Applications/Voice Memos.app", nullopt, nullopt},
+                     nullopt,
+                     nullopt,
+                     nullopt,
+                     "Voice Memos.app",
+                     "/Applications/Voice Memos.app",
+                     {"bundlePath", "localizedName", "bundleIdentifier"},
+                     false},
+        DescribeCase{"NoBundleUsesExecutableAndName",
+                     FakeApplicationInfo{nullopt, "Helper", "com.example.helper"},
+                     "/opt/helper/bin/helperd",
+                     nullopt,
+                     "com.example.helper",
+                     "Helper",
+                     "/opt/helper/bin/helperd",
+                     {"bundlePath", "localizedName", "bundleIdentifier"},
+                     true},
+        DescribeCase{"NoBundleNoName",
+                     FakeApplicationInfo{},
+                     "/opt/x/daemon",
+                     nullopt,
+                     nullopt,
+                     "daemon",
+                     "/opt/x/daemon",
+                     {"bundlePath", "localizedName", "bundleIdentifier"},
+                     true},
+        DescribeCase{"NoBundleNoNameNoPath",
+                     FakeApplicationInfo{},
+                     nullopt,
+                     nullopt,
+                     nullopt,
+                     nullopt,
+                     nullopt,
+                     {"bundlePath", "localizedName", "bundleIdentifier"},
+                     true},
+        DescribeCase{"EmptyNameIsKept",
+                     FakeApplicationInfo{"/Applications/A.app", "", nullopt},
+                     nullopt,
+                     nullopt,
+                     nullopt,
+                     "",
+                     "/Applications/A.app",
+                     {"bundlePath", "localizedName", "bundleIdentifier"},
+                     false},
+        DescribeCase{"EmptyApplicationBundleIdIsKept",
+                     FakeApplicationInfo{"/Applications/A.app", "A", ""},
+                     nullopt,
+                     nullopt,
+                     "",
+                     "A",
+                     "/Applications/A.app",
+                     {"bundlePath", "localizedName", "bundleIdentifier"},
+                     false},
+        DescribeCase{"GivenBundleIdWinsAndTheApplicationIsNotAsked",
+                     kBundled,
+                     nullopt,
+                     "com.from.audio",
+                     "com.from.audio",
+                     "Recorder",
+                     "/Applications/Recorder.app",
+                     {"bundlePath", "localizedName"},
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,8 +6,8 @@
 #include "fake_process_path.h"
 #include "fake_running_applications.h"
 #include "fake_version_gate.h"
-#include "process_scan.h"
 #include "micprobe_run.h"
+#include "process_scan.h"
 
 namespace {
 
@@ -70,7 +70,9 @@ struct ListCase {
     std::optional<std::uint32_t> offered;  // absent: no data query made
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProcessObjectsTest : public ::testing::TestWithParam<ListCase> {};
 
@@ -87,29 +89,31 @@ TEST_P(ProcessObjectsTest, SizesAndStatuses) {
     std::vector<FakeAudioHardware::Query> expectedQueries{
         {kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList, 0, true}};
     if (c.offered)
-        expectedQueries.push_back({kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList, *c.offered, false});
+        expectedQueries.push_back(
+            {kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList, *c.offered, false});
     EXPECT_EQ(audio.queries, expectedQueries);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProcessObjectsTest,
-    ::testing::Values(ListCase{"SizeQueryFails", kFailure, 8, 0, {5, 6}, {}, std::nullopt},
-                      ListCase{"ZeroBytes", 0, 0, 0, {}, {}, std::nullopt},
-                      ListCase{"TwoBytesHoldNoEntry", 0, 2, 0, {5}, {}, std::nullopt},
-                      ListCase{"TenBytesOfferEight", 0, 10, 0, {5, 6, 7}, {5, 6}, 8u},
-                      ListCase{"DataQueryFails", 0, 8, kFailure, {5, 6}, {}, 8u},
-                      ListCase{"PartialFillKeepsZeroEntries", 0, 12, 0, {5}, {5, 0, 0}, 12u}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProcessObjectsTest,
+                         ::testing::Values(ListCase{"SizeQueryFails", kFailure, 8, 0, {5, 6}, {}, std::nullopt},
+                                           ListCase{"ZeroBytes", 0, 0, 0, {}, {}, std::nullopt},
+                                           ListCase{"TwoBytesHoldNoEntry", 0, 2, 0, {5}, {}, std::nullopt},
+                                           ListCase{"TenBytesOfferEight", 0, 10, 0, {5, 6, 7}, {5, 6}, 8u},
+                                           ListCase{"DataQueryFails", 0, 8, kFailure, {5, 6}, {}, 8u},
+                                           ListCase{"PartialFillKeepsZeroEntries", 0, 12, 0, {5}, {5, 0, 0}, 12u}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, UnfilledEntriesAreStillVisited) {
     audio.listSize = 12;
     audio.listFill = {5};
     addProcess(5, 50);
     addProcess(0, 99);  // the object that unfilled entries name
-    EXPECT_EQ(runReport(), R"([{"pid":50},{"pid":99},{"pid":99}])" "\n");
-    EXPECT_EQ(std::count_if(audio.queries.begin(), audio.queries.end(),
-                            [](const auto& q) { return q.object == 0 && q.selector == kAudioProcessPropertyIsRunningInput; }),
-              2);
+    EXPECT_EQ(runReport(), R"([{"pid":50},{"pid":99},{"pid":99}])"
+                           "\n");
+    EXPECT_EQ(
+        std::count_if(audio.queries.begin(), audio.queries.end(),
+                      [](const auto& q) { return q.object == 0 && q.selector == kAudioProcessPropertyIsRunningInput; }),
+        2);
 }
 
 TEST_F(ScanTest, ObjectsThatAreNotRunningInputOrHaveNoValidPidAreLeftOut) {
@@ -151,7 +155,8 @@ TEST_F(ScanTest, AnyNonZeroRunningValueCounts) {
     audio.setList({3});
     addProcess(3, 30);
     audio.processes[3].running = 0x80000000u;
-    EXPECT_EQ(runReport(), R"([{"pid":30}])" "\n");
+    EXPECT_EQ(runReport(), R"([{"pid":30}])"
+                           "\n");
 }
 
 TEST_F(ScanTest, BundleIdReadFailuresStillGiveARecord) {
@@ -162,7 +167,8 @@ TEST_F(ScanTest, BundleIdReadFailuresStillGiveARecord) {
     addProcess(1004, 14, "com.example.four");
     audio.processes[1004].bundleStatus = kFailure;
 
-    EXPECT_EQ(runReport(), R"([{"pid":11,"bundleId":"com.example.one"},{"pid":12},{"pid":13},{"pid":14}])" "\n");
+    EXPECT_EQ(runReport(), R"([{"pid":11,"bundleId":"com.example.one"},{"pid":12},{"pid":13},{"pid":14}])"
+                           "\n");
     // Every text handed over is released once, the empty one included.
     EXPECT_EQ(audio.textsHandedOut, 2);
     EXPECT_EQ(audio.releasesByText, (std::map<std::string, int>{{"", 1}, {"com.example.one", 1}}));
@@ -174,16 +180,18 @@ TEST_F(ScanTest, DuplicatePidsGiveTwoRecordsInListOrder) {
     addProcess(21, 400);
     addProcess(22, 500, "com.example.a");
     EXPECT_EQ(runReport(),
-              R"([{"pid":500,"bundleId":"com.example.b"},{"pid":400},{"pid":500,"bundleId":"com.example.a"}])" "\n");
+              R"([{"pid":500,"bundleId":"com.example.b"},{"pid":400},{"pid":500,"bundleId":"com.example.a"}])"
+              "\n");
 }
 
 TEST_F(ScanTest, RecordsCarryTheResolvedIdentity) {
     audio.setList({8});
     addProcess(8, 812, "com.example.recorder");
     applications.applications[812] = {"/Applications/Recorder.app", "Recorder", "com.other"};
-    EXPECT_EQ(runReport(),
-              R"([{"pid":812,"bundleId":"com.example.recorder","name":"Recorder","path":"\/Applications\/Recorder.app"}])"
-              "\n");
+    EXPECT_EQ(
+        runReport(),
+        R"([{"pid":812,"bundleId":"com.example.recorder","name":"Recorder","path":"\/Applications\/Recorder.app"}])"
+        "\n");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+#include "owner_selection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "fake_running_applications.h"
 #include "fake_window_list.h"
-#include "owner_selection.h"
 
 namespace {
 

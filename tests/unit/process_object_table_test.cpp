@@ -1,6 +1,7 @@
+#include "process_object_table.h"
+
 #include <gtest/gtest.h>
 
-#include "process_object_table.h"
 #include "process_scan.h"
 
 namespace {
@@ -14,7 +15,9 @@ TEST(ProcessObjectTableTest, TakesTheSnapshotOnceWhenTheListIsFirstAsked) {
         return std::vector<pulse::CaptureProcess>{{true, 700, "org.example.Rec"}, {false, std::nullopt, std::nullopt}};
     });
     std::uint32_t size = 0;
-    EXPECT_NE(table.getPropertyDataSize(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size), 0)
+    EXPECT_NE(table.getPropertyDataSize(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0,
+                                        nullptr, size),
+              0)
         << "no process object exists before the list is taken";
     EXPECT_EQ(loads, 0);
 
@@ -37,9 +40,15 @@ TEST(ProcessObjectTableTest, UnknownObjectsSelectorsAndShortBuffersFail) {
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
     EXPECT_NE(table.getPropertyData(0, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &value), 0);
-    EXPECT_NE(table.getPropertyData(kFirstProcessObject + 1, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &value), 0);
-    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(fourCharCode("abcd")), 0, nullptr, size, &value), 0);
-    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &value), 0);
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject + 1, micprobe::globalAddress(kAudioProcessPropertyPID), 0,
+                                    nullptr, size, &value),
+              0);
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(fourCharCode("abcd")), 0, nullptr,
+                                    size, &value),
+              0);
+    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0,
+                                    nullptr, size, &value),
+              0);
 
     AudioObjectPropertyAddress outputScope = micprobe::globalAddress(kAudioProcessPropertyPID);
     outputScope.scope = fourCharCode("outp");
@@ -47,10 +56,15 @@ TEST(ProcessObjectTableTest, UnknownObjectsSelectorsAndShortBuffersFail) {
 
     std::uint16_t small = 0;
     size = sizeof small;
-    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &small), 0);
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr,
+                                    size, &small),
+              0);
     AudioObjectID none = 0;
     size = 0;
-    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject, micprobe::globalAddress(kAudioHardwarePropertyProcessObjectList), 0, nullptr, size, &none), 0);
+    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject,
+                                    micprobe::globalAddress(kAudioHardwarePropertyProcessObjectList), 0, nullptr, size,
+                                    &none),
+              0);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The /proc readers against the real kernel.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "procfs_local_host.h"
 #include "procfs_process_path.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pulse_capture_model.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,7 +37,9 @@ ServerSnapshot pulseServer() {
     return snapshot;
 }
 
-RecordingStream streamOf(std::uint32_t client, std::uint32_t source = kMic) { return {client, source, false, "", {}}; }
+RecordingStream streamOf(std::uint32_t client, std::uint32_t source = kMic) {
+    return {client, source, false, "", {}};
+}
 
 TEST(PulseCaptureModelTest, RunningInputNeedsALiveStreamOfACaptureSource) {
     struct Case {
@@ -91,7 +93,10 @@ TEST(PulseCaptureModelTest, ClaimedPidIsKeptOnlyWhenThisMachineConfirmsIt) {
         std::optional<std::int32_t> pid;
     };
     auto with = [](Properties p, const char* key, std::optional<std::string> value) {
-        if (value) p[key] = *value; else p.erase(key);
+        if (value)
+            p[key] = *value;
+        else
+            p.erase(key);
         return p;
     };
     const Properties good = localClaim(700, "parecord");
@@ -99,8 +104,12 @@ TEST(PulseCaptureModelTest, ClaimedPidIsKeptOnlyWhenThisMachineConfirmsIt) {
         {"confirmed", good, 700},
         {"other machine", with(good, "application.process.machine_id", "machine-b"), std::nullopt},
         {"host checked when no machine id", with(good, "application.process.machine_id", std::nullopt), 700},
-        {"other host", with(with(good, "application.process.machine_id", std::nullopt), "application.process.host", "host-b"), std::nullopt},
-        {"no machine facts", with(with(good, "application.process.machine_id", std::nullopt), "application.process.host", std::nullopt), std::nullopt},
+        {"other host",
+         with(with(good, "application.process.machine_id", std::nullopt), "application.process.host", "host-b"),
+         std::nullopt},
+        {"no machine facts",
+         with(with(good, "application.process.machine_id", std::nullopt), "application.process.host", std::nullopt),
+         std::nullopt},
         {"dead process", with(good, "application.process.id", "4242"), std::nullopt},
         {"other binary", with(good, "application.process.binary", "firefox"), std::nullopt},
         {"binary not named", with(good, "application.process.binary", std::nullopt), 700},
@@ -137,9 +146,12 @@ TEST(PulseCaptureModelTest, PipeWireVouchesForPidsExceptItsOwnAndForPortalAppIds
     const std::int32_t pulseServerPid = 333;
     snapshot.clients = {
         {1, {{"pipewire.sec.pid", std::to_string(pulseServerPid)}}},  // this program, seen through the pulse server
-        {20, {{"pipewire.sec.pid", "900"}, {"pipewire.access.portal.app_id", "org.example.Sandboxed"},
-              {"application.id", "com.fake"}}},  // a native client
-        {21, [&] {
+        {20,
+         {{"pipewire.sec.pid", "900"},
+          {"pipewire.access.portal.app_id", "org.example.Sandboxed"},
+          {"application.id", "com.fake"}}},  // a native client
+        {21,
+         [&] {
              auto p = localClaim(700, "parecord");
              p["pipewire.sec.pid"] = std::to_string(pulseServerPid);
              return p;
@@ -156,8 +168,10 @@ TEST(PulseCaptureModelTest, PipeWireVouchesForPidsExceptItsOwnAndForPortalAppIds
 
 TEST(PulseCaptureModelTest, PulseAudioDoesNotVouchSoPipeWireNamesAreIgnored) {
     ServerSnapshot snapshot = pulseServer();
-    snapshot.clients = {{20, {{"pipewire.sec.pid", "900"}, {"pipewire.access.portal.app_id", "org.fake"},
-                              {"application.id", "org.example.Rec"}}}};
+    snapshot.clients = {{20,
+                         {{"pipewire.sec.pid", "900"},
+                          {"pipewire.access.portal.app_id", "org.fake"},
+                          {"application.id", "org.example.Rec"}}}};
     snapshot.streams = {streamOf(20)};
     const auto process = captureProcesses(snapshot, FakeLocalHost())[0];
     EXPECT_EQ(process.pid, std::nullopt);

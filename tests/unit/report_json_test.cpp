@@ -1,10 +1,11 @@
+#include "report_json.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "input_process.h"
-#include "report_json.h"
 
 namespace {
 
@@ -22,13 +23,16 @@ TEST(ReportJsonTest, WorkedExampleIsByteExact) {
         {812, "com.example.recorder", "Recorder", "/Applications/Recorder.app"},
         {9034, nullopt, "rec-daemon", "/usr/local/libexec/rec-daemon"},
     };
-    EXPECT_EQ(report(processes),
-              R"([{"pid":812,"bundleId":"com.example.recorder","name":"Recorder","path":"\/Applications\/Recorder.app"},)"
-              R"({"pid":9034,"name":"rec-daemon","path":"\/usr\/local\/libexec\/rec-daemon"}])"
-              "\n");
+    EXPECT_EQ(
+        report(processes),
+        R"([{"pid":812,"bundleId":"com.example.recorder","name":"Recorder","path":"\/Applications\/Recorder.app"},)"
+        R"({"pid":9034,"name":"rec-daemon","path":"\/usr\/local\/libexec\/rec-daemon"}])"
+        "\n");
 }
 
-TEST(ReportJsonTest, EmptyListIsThreeBytes) { EXPECT_EQ(report({}), "[]\n"); }
+TEST(ReportJsonTest, EmptyListIsThreeBytes) {
+    EXPECT_EQ(report({}), "[]\n");
+}
 
 TEST(ReportJsonTest, AbsentFieldsHaveNoMemberAndEmptyTextIsKept) {
     EXPECT_EQ(report({{7, nullopt, nullopt, nullopt}}), "[{\"pid\":7}]\n");
@@ -38,8 +42,9 @@ TEST(ReportJsonTest, AbsentFieldsHaveNoMemberAndEmptyTextIsKept) {
 
 TEST(ReportJsonTest, EscapesAndRawUtf8) {
     const std::string name = "say \"hi\" \\ caf\xC3\xA9 \xF0\x9F\x8E\xA4 a/b\n\t\x01\x1F\x7F";
-    EXPECT_EQ(report({{1, nullopt, name, nullopt}}),
-              "[{\"pid\":1,\"name\":\"say \\\"hi\\\" \\\\ caf\xC3\xA9 \xF0\x9F\x8E\xA4 a\\/b\\n\\t\\u0001\\u001f\x7F\"}]\n");
+    EXPECT_EQ(
+        report({{1, nullopt, name, nullopt}}),
+        "[{\"pid\":1,\"name\":\"say \\\"hi\\\" \\\\ caf\xC3\xA9 \xF0\x9F\x8E\xA4 a\\/b\\n\\t\\u0001\\u001f\x7F\"}]\n");
 
     // A real JSON reader gets every text back unchanged.
     const auto parsed = nlohmann::json::parse(micprobe::encodeReport({{1, "com.x/y", name, "/p/q r"}}));

@@ -1,10 +1,11 @@
+#include "window_snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "fake_window_list.h"
-#include "window_snapshot.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(ExactConversionTest, Double) {
         {integer(1), 1.0},
         {integer(0), 0.0},
         {integer(9007199254740992LL), 9007199254740992.0},  // 2^53
-        {integer(9007199254740993LL), std::nullopt},       // 2^53 + 1 has no double
+        {integer(9007199254740993LL), std::nullopt},        // 2^53 + 1 has no double
         {integer(std::numeric_limits<std::int64_t>::max()), std::nullopt},
         {real(0.25), 0.25},
         {text("1.0"), std::nullopt},

@@ -9,7 +9,7 @@ typedef signed char BOOL;
 typedef int pid_t;
 
 #ifndef nil
-#define nil nullptr  /* objc/objc.h */
+#define nil nullptr /* objc/objc.h */
 #endif
 
 __attribute__((objc_root_class))
