@@ -4,6 +4,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,13 +37,18 @@ void onContextState(pa_context* context, void* userdata) {
     }
     if (state != PA_CONTEXT_READY) return;
 
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 8000, 1};
+    // A level meter asks, as volume controls do, for 25 float peaks a second.
+    const pa_sample_spec spec =
+        options.peak ? pa_sample_spec{PA_SAMPLE_FLOAT32, 25, 1} : pa_sample_spec{PA_SAMPLE_S16LE, 8000, 1};
     stream = pa_stream_new(context, options.peak ? "Peak detect" : "test recording", &spec, nullptr);
     pa_stream_set_read_callback(stream, onStreamRead, nullptr);
     int flags = PA_STREAM_ADJUST_LATENCY;
     if (options.corked) flags |= PA_STREAM_START_CORKED;
     if (options.peak) flags |= PA_STREAM_PEAK_DETECT | PA_STREAM_DONT_MOVE;
-    if (pa_stream_connect_record(stream, options.source, nullptr, pa_stream_flags_t(flags)) < 0) api->quit(api, 1);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = options.peak ? sizeof(float) : std::uint32_t(-1);
+    if (pa_stream_connect_record(stream, options.source, &attributes, pa_stream_flags_t(flags)) < 0) api->quit(api, 1);
 }
 
 }  // namespace

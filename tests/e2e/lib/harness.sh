@@ -25,6 +25,13 @@ e2e_stop() {
     return 0
 }
 
+# Stops every process spawned since `e2e_spawned` printed its count.
+e2e_spawned() { echo "${#E2E_PIDS[@]}"; }
+e2e_stop_since() {
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= $1; i--)); do e2e_stop "${E2E_PIDS[i]}"; done
+}
+
 e2e_cleanup() {
     local pid
     for pid in "${E2E_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
