@@ -16,7 +16,12 @@ run_micprobe() {
     PROBE_HOME="$E2E_DIR/probe-home"
     rm -rf "$PROBE_HOME"
     mkdir -p "$PROBE_HOME"
+    local start status
+    start=$(date +%s%N)
     timeout 5 env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$runtime" "$MICPROBE" >"$OUT" 2>"$ERR" </dev/null
+    status=$?
+    ELAPSED_MS=$((($(date +%s%N) - start) / 1000000))
+    return $status
 }
 
 # Standard output is one line, standard error is empty, HOME is left empty.
@@ -111,6 +116,7 @@ recorder_cases() {
 # --- no server at all -------------------------------------------------------
 mkdir -p "$E2E_DIR/no-server"
 expect_empty_report "no server" "$E2E_DIR/no-server"
+check "no server: answers at once (${ELAPSED_MS} ms)" test "$ELAPSED_MS" -lt 900
 
 # --- a socket that accepts and never answers ---------------------------------
 mkdir -p "$E2E_DIR/hung/pulse"
@@ -122,6 +128,8 @@ while True: conns.append(s.accept()[0])
 ' "$E2E_DIR/hung/pulse/native"
 e2e_wait_until 5 test -S "$E2E_DIR/hung/pulse/native"
 expect_empty_report "hung server" "$E2E_DIR/hung"
+# One second for connecting and every query; the rest is slack for a busy machine.
+check "hung server: gives up after its deadline (${ELAPSED_MS} ms)" test "$ELAPSED_MS" -ge 900 -a "$ELAPSED_MS" -lt 3000
 
 # --- real servers with recorders of every kind --------------------------------
 recorder_cases pulse
