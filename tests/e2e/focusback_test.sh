@@ -98,12 +98,13 @@ desktop_cases() {
     expect_status "$wm: focus on a utility window" 0 "$NOBODY"
     check "$wm: xlogo is active again" test "$(active)" = "$front_id"
 
-    # Transparent, dock and skip-taskbar windows in front are passed over.
+    # Transparent, dock, kept-above and skip-taskbar windows in front are passed over.
     x_open_window --opacity 0 --title invisible
     x_open_window --type dock --title panel
+    x_open_window --state above --title floating
     x_open_window --state skip-taskbar --title helper
     $with_wm || x_give_focus "$WINDOW_ID"
-    expect_status "$wm: focus on a skip-taskbar window, transparent and dock windows in front" 0 "$NOBODY"
+    expect_status "$wm: focus on a skip-taskbar window, transparent, dock and kept-above windows in front" 0 "$NOBODY"
     check "$wm: xlogo is active after passing them over" test "$(active)" = "$front_id"
 
     # The focus on nothing at all.
