@@ -12,10 +12,8 @@ NOBODY=999999999  # a pid that owns no window
 
 # Runs focusback and sets STATUS and ELAPSED_MS; its output must be empty.
 run_focusback() {
-    local start=$(date +%s%N)
-    timeout 10 "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
+    e2e_timed timeout 10 "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
     STATUS=$?
-    ELAPSED_MS=$((($(date +%s%N) - start) / 1000000))
     [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
     [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
     return 0
@@ -40,7 +38,6 @@ stop_windows() {  # everything but the servers
     for args in "" "1 2" "abc" "12 3" "+" "2147483648"; do
         # shellcheck disable=SC2086
         run_focusback $args
-        [ -z "$args" ] && run_focusback
         check "usage '$args': status 64 without DISPLAY" test "$STATUS" -eq 64
     done
     run_focusback ""

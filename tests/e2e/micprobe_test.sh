@@ -16,12 +16,8 @@ run_micprobe() {
     PROBE_HOME="$E2E_DIR/probe-home"
     rm -rf "$PROBE_HOME"
     mkdir -p "$PROBE_HOME"
-    local start status
-    start=$(date +%s%N)
-    timeout 5 env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$runtime" "$MICPROBE" >"$OUT" 2>"$ERR" </dev/null
-    status=$?
-    ELAPSED_MS=$((($(date +%s%N) - start) / 1000000))
-    return $status
+    e2e_timed timeout 5 env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$runtime" "$MICPROBE" \
+        >"$OUT" 2>"$ERR" </dev/null
 }
 
 # Standard output is one line, standard error is empty, HOME is left empty.
@@ -64,7 +60,7 @@ recorder_cases() {
     fi
     expect_empty_report "$server without recorders" "$PULSE_RUNTIME"
 
-    local recorders=()
+    local native=""
     e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=microphone /dev/null 2>>"$CLIENT_LOG"
     local parecord=$!
     e2e_spawn "${PULSE_CLIENT[@]}" sox -q -t pulseaudio microphone -t raw /dev/null 2>>"$CLIENT_LOG"
@@ -75,7 +71,7 @@ recorder_cases() {
     if [ "$server" = pipewire ]; then
         # A native PipeWire client: the server vouches for its pid.
         e2e_spawn "${PULSE_CLIENT[@]}" pw-record --target microphone /dev/null 2>>"$CLIENT_LOG"
-        recorders+=("$!")
+        native=$!
         live=4
     fi
     e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=speakers.monitor /dev/null 2>>"$CLIENT_LOG"
@@ -95,7 +91,7 @@ recorder_cases() {
     expect_recorder "$server: parecord" "$parecord" ""
     expect_recorder "$server: sox" "$sox" ""
     expect_recorder "$server: own recorder" "$own" "org.example.E2ERecorder"
-    [ ${#recorders[@]} -gt 0 ] && expect_recorder "$server: pw-record" "${recorders[0]}" ""
+    [ -n "$native" ] && expect_recorder "$server: pw-record" "$native" ""
     check "$server: monitor, level-meter and corked streams do not appear" test "$(jq length "$OUT")" -eq "$live"
     check "$server: slashes are escaped in the raw output" grep -q '"path":"\\/' "$OUT"
 

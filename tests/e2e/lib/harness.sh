@@ -59,6 +59,16 @@ e2e_wait_until() {
     return 1
 }
 
+# Runs a command, sets ELAPSED_MS to its wall time, and returns its status.
+e2e_timed() {
+    local start status
+    start=$(date +%s%N)
+    "$@"
+    status=$?
+    ELAPSED_MS=$((($(date +%s%N) - start) / 1000000))
+    return $status
+}
+
 pass() { E2E_PASSED=$((E2E_PASSED + 1)); echo "ok - $1"; }
 fail() { E2E_FAILED=$((E2E_FAILED + 1)); echo "not ok - $1"; [ -n "${2:-}" ] && echo "    $2"; return 0; }
 check() {  # check NAME COMMAND...
