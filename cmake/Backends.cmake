@@ -17,7 +17,7 @@ set(MACOS_FOCUSBACK_BACKEND_SOURCES
   platform/appkit_running_applications.mm
   platform/appkit_process_info.mm
   platform/posix_quiet_process.cpp
-  platform/posix_watchdog.cpp
+  platform/dummy_watchdog.cpp  # no call of ours can block without bound there
 )
 
 if(APPLE)

@@ -26,8 +26,8 @@ ExitStatus activateAndConfirm(platform::RunningApplication& chosen, std::int32_t
     if (chosen.processIdentifier() == givenPid) return kOwnWindowInFront;
 
     const platform::ActivationOptions options = version.isAtLeast(kCooperativeActivationSince)
-                                                    ? platform::kActivateNoOptions
-                                                    : platform::kActivateIgnoringOtherApps;
+                                                    ? platform::kActivationWithoutOptions
+                                                    : platform::kActivationIgnoringOthers;
     chosen.activateWithOptions(options);
 
     // Monotonic, so that a clock set back during the wait cannot stretch it.

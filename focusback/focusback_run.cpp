@@ -7,8 +7,8 @@
 
 namespace focusback {
 namespace {
-constexpr platform::CGWindowListOption kOnScreenWithoutDesktop =
-    platform::kCGWindowListOptionOnScreenOnly | platform::kCGWindowListExcludeDesktopElements;
+constexpr platform::WindowListOptions kOnScreenWithoutDesktop =
+    platform::kListOnScreenOnly | platform::kListExcludingDesktop;
 }  // namespace
 
 int run(std::span<const std::string_view> arguments, const Platform& platform, std::ostream&) {
@@ -17,7 +17,7 @@ int run(std::span<const std::string_view> arguments, const Platform& platform, s
     if (!givenPid) return kUsage;
 
     const auto windows =
-        windowSnapshot(platform.windows.copyWindowInfo(kOnScreenWithoutDesktop, platform::kCGNullWindowID));
+        windowSnapshot(platform.windows.copyWindowInfo(kOnScreenWithoutDesktop, platform::kNoRelativeWindow));
     const auto frontmost = frontmostOwner(windows, platform.applications);
     if (!frontmost) return kNothingActivated;
 

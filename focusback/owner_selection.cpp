@@ -13,14 +13,14 @@ std::optional<platform::PlatformValue> valueOf(const WindowInfo& window, const c
 
 std::unique_ptr<platform::RunningApplication> qualifyingOwner(const WindowInfo& window,
                                                               platform::RunningApplications& applications) {
-    const auto layer = valueOf(window, platform::kCGWindowLayer);
+    const auto layer = valueOf(window, platform::kWindowLayerKey);
     if (!layer || exactInt64(*layer) != 0) return nullptr;
 
-    const auto alphaValue = valueOf(window, platform::kCGWindowAlpha);
+    const auto alphaValue = valueOf(window, platform::kWindowAlphaKey);
     const auto alpha = alphaValue ? exactDouble(*alphaValue) : std::nullopt;
     if (!alpha || !(*alpha > 0.0)) return nullptr;  // NaN fails too
 
-    const auto pidValue = valueOf(window, platform::kCGWindowOwnerPID);
+    const auto pidValue = valueOf(window, platform::kWindowOwnerPidKey);
     const auto pid = pidValue ? exactInt32(*pidValue) : std::nullopt;
     if (!pid) return nullptr;
 

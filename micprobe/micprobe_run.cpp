@@ -16,7 +16,7 @@ constexpr platform::OperatingSystemVersion kProcessObjectsSince{14, 2, 0};
 int run(const Platform& platform, std::ostream& out) {
     std::vector<InputProcess> processes;
     if (platform.version.isAtLeast(kProcessObjectsSince)) {
-        for (const platform::AudioObjectID object : processObjects(platform.audio)) {
+        for (const platform::AudioObjectId object : processObjects(platform.audio)) {
             if (!isRunningInput(platform.audio, object)) continue;
             const auto pid = processPid(platform.audio, object);
             if (!pid) continue;

@@ -9,11 +9,11 @@
 
 namespace micprobe {
 
-platform::AudioObjectPropertyAddress globalAddress(platform::AudioObjectPropertySelector selector);
+platform::PropertyAddress globalAddress(platform::PropertySelector selector);
 
-std::vector<platform::AudioObjectID> processObjects(platform::AudioHardware& audio);
-bool isRunningInput(platform::AudioHardware& audio, platform::AudioObjectID object);
-std::optional<std::int32_t> processPid(platform::AudioHardware& audio, platform::AudioObjectID object);
-std::optional<std::string> processBundleId(platform::AudioHardware& audio, platform::AudioObjectID object);
+std::vector<platform::AudioObjectId> processObjects(platform::AudioHardware& audio);
+bool isRunningInput(platform::AudioHardware& audio, platform::AudioObjectId object);
+std::optional<std::int32_t> processPid(platform::AudioHardware& audio, platform::AudioObjectId object);
+std::optional<std::string> processBundleId(platform::AudioHardware& audio, platform::AudioObjectId object);
 
 }  // namespace micprobe

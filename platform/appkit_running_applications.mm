@@ -3,15 +3,19 @@
 #import <AppKit/AppKit.h>
 
 #include "appkit_services.h"
+#include "corefoundation_text.h"
 
 namespace platform {
 namespace {
 
-std::optional<std::string> textOf(NSString* text) {
+static_assert(std::int64_t(ActivationPolicy::regular) == NSApplicationActivationPolicyRegular);
+static_assert(kActivationWithoutOptions == 0);
+
+// Through CoreFoundation, like every other text of the backend: UTF8String
+// would give NULL for a string that holds a lone surrogate.
+std::optional<std::string> textOf(NSString* _Nullable text) {
     if (text == nil) return std::nullopt;
-    const char* utf8 = text.UTF8String;
-    if (utf8 == nullptr) return std::nullopt;
-    return std::string(utf8);
+    return utf8Text((__bridge CFStringRef)text);
 }
 
 class AppKitApplication final : public RunningApplication {
@@ -46,6 +50,7 @@ public:
     }
     bool activateWithOptions(ActivationOptions options) override {
         @autoreleasepool {
+            // The bits are AppKit's own: 0, or NSApplicationActivateIgnoringOtherApps before macOS 14.
             return [application_ activateWithOptions:static_cast<NSApplicationActivationOptions>(options)];
         }
     }
@@ -54,7 +59,7 @@ private:
     NSRunningApplication* application_;  // strong under ARC: held as long as the handle
 };
 
-std::unique_ptr<RunningApplication> wrap(NSRunningApplication* application) {
+std::unique_ptr<RunningApplication> wrap(NSRunningApplication* _Nullable application) {
     if (application == nil) return nullptr;
     return std::make_unique<AppKitApplication>(application);
 }

@@ -7,16 +7,16 @@
 
 namespace platform {
 
-using AudioObjectID = std::uint32_t;
-using AudioObjectPropertySelector = std::uint32_t;
-using OSStatus = std::int32_t;
+using AudioObjectId = std::uint32_t;
+using PropertySelector = std::uint32_t;
+using AudioStatus = std::int32_t;
 
 // An opaque, owned reference to a text value, handed over by a data query.
 // The reader converts it with textOf() and then gives it back with release().
 using TextRef = const void*;
 
-struct AudioObjectPropertyAddress {
-    AudioObjectPropertySelector selector;
+struct PropertyAddress {
+    PropertySelector selector;
     std::uint32_t scope;
     std::uint32_t element;
 };
@@ -26,29 +26,29 @@ constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
            (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
 }
 
-constexpr OSStatus kAudioHardwareNoError = 0;
-constexpr AudioObjectID kAudioObjectSystemObject = 1;
-constexpr std::uint32_t kAudioObjectPropertyScopeGlobal = fourCharCode("glob");
-constexpr std::uint32_t kAudioObjectPropertyElementMain = 0;
+constexpr AudioStatus kAudioNoError = 0;
+constexpr AudioObjectId kSystemObject = 1;
+constexpr std::uint32_t kScopeGlobal = fourCharCode("glob");
+constexpr std::uint32_t kElementMain = 0;
 
-constexpr AudioObjectPropertySelector kAudioHardwarePropertyProcessObjectList = fourCharCode("prs#");
-constexpr AudioObjectPropertySelector kAudioProcessPropertyIsRunningInput = fourCharCode("piri");
-constexpr AudioObjectPropertySelector kAudioProcessPropertyPID = fourCharCode("ppid");
-constexpr AudioObjectPropertySelector kAudioProcessPropertyBundleID = fourCharCode("pbid");
+constexpr PropertySelector kProcessObjectListProperty = fourCharCode("prs#");
+constexpr PropertySelector kProcessIsRunningInputProperty = fourCharCode("piri");
+constexpr PropertySelector kProcessPidProperty = fourCharCode("ppid");
+constexpr PropertySelector kProcessBundleIdProperty = fourCharCode("pbid");
 
 class AudioHardware {
 public:
     virtual ~AudioHardware() = default;
 
     // On success, dataSize holds the byte size of the property's current value.
-    virtual OSStatus getPropertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                         std::uint32_t qualifierSize, const void* qualifier,
-                                         std::uint32_t& dataSize) = 0;
+    virtual AudioStatus getPropertyDataSize(AudioObjectId object, const PropertyAddress& address,
+                                            std::uint32_t qualifierSize, const void* qualifier,
+                                            std::uint32_t& dataSize) = 0;
 
     // On entry dataSize is what `data` offers; on success `data` holds the value.
-    virtual OSStatus getPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                     std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize,
-                                     void* data) = 0;
+    virtual AudioStatus getPropertyData(AudioObjectId object, const PropertyAddress& address,
+                                        std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize,
+                                        void* data) = 0;
 
     // Converts a non-null text reference to UTF-8 text, which is always well-formed.
     virtual std::string textOf(TextRef text) = 0;

@@ -7,7 +7,12 @@
 namespace platform {
 namespace {
 
-// CoreFoundation values as the portable value tree. A number keeps its own
+// The portable core speaks in the window server's documented numbers.
+static_assert(kListOnScreenOnly == kCGWindowListOptionOnScreenOnly);
+static_assert(kListExcludingDesktop == kCGWindowListExcludeDesktopElements);
+static_assert(kNoRelativeWindow == kCGNullWindowID);
+
+// A CoreFoundation value as the portable value tree. A number keeps its own
 // kind: floating-point stays double, every other kind is read as 64 bits.
 PlatformValue toValue(CFTypeRef value) {
     if (value == nullptr) return {};
@@ -25,35 +30,40 @@ PlatformValue toValue(CFTypeRef value) {
     }
     if (type == CFBooleanGetTypeID()) return {CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0};
     if (type == CFStringGetTypeID()) return {utf8Text(static_cast<CFStringRef>(value))};
-    if (type == CFArrayGetTypeID()) {
-        const auto array = static_cast<CFArrayRef>(value);
-        PlatformValue::List list;
-        const CFIndex count = CFArrayGetCount(array);
-        list.reserve(static_cast<std::size_t>(count));
-        for (CFIndex i = 0; i < count; ++i) list.push_back(toValue(CFArrayGetValueAtIndex(array, i)));
-        return {std::move(list)};
-    }
-    if (type == CFDictionaryGetTypeID()) {
-        const auto dictionary = static_cast<CFDictionaryRef>(value);
-        const CFIndex count = CFDictionaryGetCount(dictionary);
-        std::vector<const void*> keys(static_cast<std::size_t>(count)), values(static_cast<std::size_t>(count));
-        CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
-        PlatformValue::Dictionary entries;
-        entries.reserve(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) entries.push_back({toValue(keys[i]), toValue(values[i])});
-        return {std::move(entries)};
-    }
     return {};
+}
+
+// The window's entries that focusback reads, each looked up by the window
+// server's own key constant; the text of a key is not documented.
+PlatformValue toWindow(CFTypeRef element) {
+    if (element == nullptr || CFGetTypeID(element) != CFDictionaryGetTypeID()) return {};  // spoils the snapshot
+    const auto window = static_cast<CFDictionaryRef>(element);
+    const struct {
+        CFStringRef key;
+        const char* name;
+    } keys[] = {
+        {kCGWindowLayer, kWindowLayerKey},
+        {kCGWindowAlpha, kWindowAlphaKey},
+        {kCGWindowOwnerPID, kWindowOwnerPidKey},
+    };
+    PlatformValue::Dictionary entries;
+    for (const auto& [key, name] : keys)
+        if (const void* value = CFDictionaryGetValue(window, key))
+            entries.push_back({{std::string(name)}, toValue(value)});
+    return {std::move(entries)};
 }
 
 class CGWindowList final : public WindowList {
 public:
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) override {
-        const CFArrayRef windows = CGWindowListCopyWindowInfo(option, relativeToWindow);
+    std::optional<PlatformValue> copyWindowInfo(WindowListOptions options, WindowNumber relativeToWindow) override {
+        const CFArrayRef windows = CGWindowListCopyWindowInfo(options, relativeToWindow);
         if (windows == nullptr) return std::nullopt;
-        PlatformValue value = toValue(windows);
+        PlatformValue::List list;
+        const CFIndex count = CFArrayGetCount(windows);
+        list.reserve(static_cast<std::size_t>(count));
+        for (CFIndex i = 0; i < count; ++i) list.push_back(toWindow(CFArrayGetValueAtIndex(windows, i)));
         CFRelease(windows);
-        return value;
+        return PlatformValue{std::move(list)};
     }
 };
 

@@ -7,17 +7,23 @@
 namespace platform {
 namespace {
 
-// The process-object selectors come from our own header, so that building
-// does not need the macOS 14.2 SDK that first declares them.
-::AudioObjectPropertyAddress toCoreAudio(const AudioObjectPropertyAddress& address) {
+static_assert(kAudioNoError == ::kAudioHardwareNoError);
+static_assert(kSystemObject == ::kAudioObjectSystemObject);
+static_assert(kScopeGlobal == ::kAudioObjectPropertyScopeGlobal);
+static_assert(kElementMain == ::kAudioObjectPropertyElementMain);
+
+// The selectors arrive as the numbers Core Audio documents, so that building
+// needs no SDK that declares the macOS 14.2 process properties; the core asks
+// for them only on 14.2 and later.
+::AudioObjectPropertyAddress toCoreAudio(const PropertyAddress& address) {
     return {address.selector, address.scope, address.element};
 }
 
 }  // namespace
 
-OSStatus CoreAudioHardware::getPropertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                                std::uint32_t qualifierSize, const void* qualifier,
-                                                std::uint32_t& dataSize) {
+AudioStatus CoreAudioHardware::getPropertyDataSize(AudioObjectId object, const PropertyAddress& address,
+                                                   std::uint32_t qualifierSize, const void* qualifier,
+                                                   std::uint32_t& dataSize) {
     const ::AudioObjectPropertyAddress coreAddress = toCoreAudio(address);
     UInt32 size = dataSize;
     const ::OSStatus status = ::AudioObjectGetPropertyDataSize(object, &coreAddress, qualifierSize, qualifier, &size);
@@ -25,9 +31,9 @@ OSStatus CoreAudioHardware::getPropertyDataSize(AudioObjectID object, const Audi
     return status;
 }
 
-OSStatus CoreAudioHardware::getPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                            std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize,
-                                            void* data) {
+AudioStatus CoreAudioHardware::getPropertyData(AudioObjectId object, const PropertyAddress& address,
+                                               std::uint32_t qualifierSize, const void* qualifier,
+                                               std::uint32_t& dataSize, void* data) {
     const ::AudioObjectPropertyAddress coreAddress = toCoreAudio(address);
     UInt32 size = dataSize;
     const ::OSStatus status = ::AudioObjectGetPropertyData(object, &coreAddress, qualifierSize, qualifier, &size, data);

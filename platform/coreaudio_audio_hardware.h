@@ -6,11 +6,10 @@ namespace platform {
 
 class CoreAudioHardware final : public AudioHardware {
 public:
-    OSStatus getPropertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                 std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize) override;
-    OSStatus getPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                             std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize,
-                             void* data) override;
+    AudioStatus getPropertyDataSize(AudioObjectId object, const PropertyAddress& address, std::uint32_t qualifierSize,
+                                    const void* qualifier, std::uint32_t& dataSize) override;
+    AudioStatus getPropertyData(AudioObjectId object, const PropertyAddress& address, std::uint32_t qualifierSize,
+                                const void* qualifier, std::uint32_t& dataSize, void* data) override;
     // The reference is a CFStringRef that the reader owns.
     std::string textOf(TextRef text) override;
     void release(TextRef text) override;

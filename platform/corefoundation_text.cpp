@@ -1,14 +1,12 @@
 #include "corefoundation_text.h"
 
-#include <vector>
-
 #include "utf8_text.h"
 
 namespace platform {
 
+// Always the copying path: CFStringGetCStringPtr's fast pointer is a C string,
+// which ends at the first U+0000 that the string itself may hold.
 std::string utf8Text(CFStringRef text) {
-    if (const char* fast = CFStringGetCStringPtr(text, kCFStringEncodingUTF8)) return fast;
-
     const CFIndex length = CFStringGetLength(text);
     const CFIndex capacity = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8);
     if (capacity == kCFNotFound) return {};

@@ -70,14 +70,14 @@ PlatformValue windowInfoList(const std::vector<TopLevelWindow>& frontToBack) {
     for (const TopLevelWindow& window : frontToBack) {
         if (!isOnScreen(window) || window.type == WindowType::desktop) continue;
         PlatformValue::Dictionary info{
-            {{std::string(kCGWindowLayer)}, {windowLayer(window)}},
+            {{std::string(kWindowLayerKey)}, {windowLayer(window)}},
             {{std::string("kCGWindowNumber")}, {std::int64_t(window.id)}},
         };
         // An unset opacity is opaque; an integer 1 reads as 1.0, as on macOS.
         info.push_back(
-            {{std::string(kCGWindowAlpha)},
+            {{std::string(kWindowAlphaKey)},
              window.opacity ? PlatformValue{double(*window.opacity) / 0xFFFFFFFFu} : PlatformValue{std::int64_t(1)}});
-        if (window.pid) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*window.pid)}});
+        if (window.pid) info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*window.pid)}});
         list.push_back({std::move(info)});
     }
     return {std::move(list)};

@@ -8,25 +8,25 @@
 namespace platform {
 namespace {
 
-bool isGlobal(const AudioObjectPropertyAddress& address) {
-    return address.scope == kAudioObjectPropertyScopeGlobal && address.element == kAudioObjectPropertyElementMain;
+bool isGlobal(const PropertyAddress& address) {
+    return address.scope == kScopeGlobal && address.element == kElementMain;
 }
 
 template <typename Value>
-OSStatus copyOut(const Value& value, std::uint32_t& dataSize, void* data) {
-    if (data == nullptr || dataSize < sizeof(Value)) return kAudioHardwareBadPropertySizeError;
+AudioStatus copyOut(const Value& value, std::uint32_t& dataSize, void* data) {
+    if (data == nullptr || dataSize < sizeof(Value)) return kBadPropertySizeStatus;
     std::memcpy(data, &value, sizeof(Value));
     dataSize = sizeof(Value);
-    return kAudioHardwareNoError;
+    return kAudioNoError;
 }
 
-std::uint32_t sizeOf(AudioObjectPropertySelector selector) {
+std::uint32_t sizeOf(PropertySelector selector) {
     switch (selector) {
-        case kAudioProcessPropertyIsRunningInput:
+        case kProcessIsRunningInputProperty:
             return sizeof(std::uint32_t);
-        case kAudioProcessPropertyPID:
+        case kProcessPidProperty:
             return sizeof(std::int32_t);
-        case kAudioProcessPropertyBundleID:
+        case kProcessBundleIdProperty:
             return sizeof(TextRef);
         default:
             return 0;
@@ -40,57 +40,57 @@ const std::vector<pulse::CaptureProcess>& ProcessObjectTable::processes() {
     return *processes_;
 }
 
-const pulse::CaptureProcess* ProcessObjectTable::processFor(AudioObjectID object) {
+const pulse::CaptureProcess* ProcessObjectTable::processFor(AudioObjectId object) {
     // Process objects exist only once the list has been taken.
     if (!processes_ || object < kFirstProcessObject || object - kFirstProcessObject >= processes_->size())
         return nullptr;
     return &(*processes_)[object - kFirstProcessObject];
 }
 
-OSStatus ProcessObjectTable::getPropertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                                 std::uint32_t, const void*, std::uint32_t& dataSize) {
-    if (!isGlobal(address)) return kAudioHardwareUnknownPropertyError;
-    if (object == kAudioObjectSystemObject) {
-        if (address.selector != kAudioHardwarePropertyProcessObjectList) return kAudioHardwareUnknownPropertyError;
-        dataSize = std::uint32_t(processes().size() * sizeof(AudioObjectID));
-        return kAudioHardwareNoError;
+AudioStatus ProcessObjectTable::getPropertyDataSize(AudioObjectId object, const PropertyAddress& address, std::uint32_t,
+                                                    const void*, std::uint32_t& dataSize) {
+    if (!isGlobal(address)) return kUnknownPropertyStatus;
+    if (object == kSystemObject) {
+        if (address.selector != kProcessObjectListProperty) return kUnknownPropertyStatus;
+        dataSize = std::uint32_t(processes().size() * sizeof(AudioObjectId));
+        return kAudioNoError;
     }
-    if (!processFor(object)) return kAudioHardwareBadObjectError;
+    if (!processFor(object)) return kBadObjectStatus;
     const std::uint32_t size = sizeOf(address.selector);
-    if (size == 0) return kAudioHardwareUnknownPropertyError;
+    if (size == 0) return kUnknownPropertyStatus;
     dataSize = size;
-    return kAudioHardwareNoError;
+    return kAudioNoError;
 }
 
-OSStatus ProcessObjectTable::getPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                             std::uint32_t, const void*, std::uint32_t& dataSize, void* data) {
-    if (!isGlobal(address)) return kAudioHardwareUnknownPropertyError;
-    if (object == kAudioObjectSystemObject) {
-        if (address.selector != kAudioHardwarePropertyProcessObjectList) return kAudioHardwareUnknownPropertyError;
+AudioStatus ProcessObjectTable::getPropertyData(AudioObjectId object, const PropertyAddress& address, std::uint32_t,
+                                                const void*, std::uint32_t& dataSize, void* data) {
+    if (!isGlobal(address)) return kUnknownPropertyStatus;
+    if (object == kSystemObject) {
+        if (address.selector != kProcessObjectListProperty) return kUnknownPropertyStatus;
         const auto& list = processes();
-        const std::uint32_t needed = std::uint32_t(list.size() * sizeof(AudioObjectID));
-        if (data == nullptr || dataSize < needed) return kAudioHardwareBadPropertySizeError;
-        auto* objects = static_cast<AudioObjectID*>(data);
-        for (std::size_t i = 0; i < list.size(); ++i) objects[i] = kFirstProcessObject + AudioObjectID(i);
+        const std::uint32_t needed = std::uint32_t(list.size() * sizeof(AudioObjectId));
+        if (data == nullptr || dataSize < needed) return kBadPropertySizeStatus;
+        auto* objects = static_cast<AudioObjectId*>(data);
+        for (std::size_t i = 0; i < list.size(); ++i) objects[i] = kFirstProcessObject + AudioObjectId(i);
         dataSize = needed;
-        return kAudioHardwareNoError;
+        return kAudioNoError;
     }
 
     const pulse::CaptureProcess* process = processFor(object);
-    if (!process) return kAudioHardwareBadObjectError;
+    if (!process) return kBadObjectStatus;
     switch (address.selector) {
-        case kAudioProcessPropertyIsRunningInput:
+        case kProcessIsRunningInputProperty:
             return copyOut(std::uint32_t(process->runningInput ? 1 : 0), dataSize, data);
-        case kAudioProcessPropertyPID:
-            if (!process->pid) return kAudioHardwareUnspecifiedError;
+        case kProcessPidProperty:
+            if (!process->pid) return kUnspecifiedStatus;
             return copyOut(*process->pid, dataSize, data);
-        case kAudioProcessPropertyBundleID: {
-            if (data == nullptr || dataSize < sizeof(TextRef)) return kAudioHardwareBadPropertySizeError;
+        case kProcessBundleIdProperty: {
+            if (data == nullptr || dataSize < sizeof(TextRef)) return kBadPropertySizeStatus;
             const TextRef text = process->appId ? new std::string(*process->appId) : nullptr;
             return copyOut(text, dataSize, data);
         }
         default:
-            return kAudioHardwareUnknownPropertyError;
+            return kUnknownPropertyStatus;
     }
 }
 

@@ -12,12 +12,12 @@
 namespace platform {
 
 // Status codes as Core Audio spells them.
-constexpr OSStatus kAudioHardwareUnknownPropertyError = OSStatus(fourCharCode("who?"));
-constexpr OSStatus kAudioHardwareBadPropertySizeError = OSStatus(fourCharCode("!siz"));
-constexpr OSStatus kAudioHardwareBadObjectError = OSStatus(fourCharCode("!obj"));
-constexpr OSStatus kAudioHardwareUnspecifiedError = OSStatus(fourCharCode("what"));
+constexpr AudioStatus kUnknownPropertyStatus = AudioStatus(fourCharCode("who?"));
+constexpr AudioStatus kBadPropertySizeStatus = AudioStatus(fourCharCode("!siz"));
+constexpr AudioStatus kBadObjectStatus = AudioStatus(fourCharCode("!obj"));
+constexpr AudioStatus kUnspecifiedStatus = AudioStatus(fourCharCode("what"));
 
-constexpr AudioObjectID kFirstProcessObject = 0x100;
+constexpr AudioObjectId kFirstProcessObject = 0x100;
 
 class ProcessObjectTable final : public AudioHardware {
 public:
@@ -25,17 +25,16 @@ public:
     // The loader runs once, when the object list is first asked for.
     explicit ProcessObjectTable(Loader loader) : loader_(std::move(loader)) {}
 
-    OSStatus getPropertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                 std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize) override;
-    OSStatus getPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                             std::uint32_t qualifierSize, const void* qualifier, std::uint32_t& dataSize,
-                             void* data) override;
+    AudioStatus getPropertyDataSize(AudioObjectId object, const PropertyAddress& address, std::uint32_t qualifierSize,
+                                    const void* qualifier, std::uint32_t& dataSize) override;
+    AudioStatus getPropertyData(AudioObjectId object, const PropertyAddress& address, std::uint32_t qualifierSize,
+                                const void* qualifier, std::uint32_t& dataSize, void* data) override;
     std::string textOf(TextRef text) override;
     void release(TextRef text) override;
 
 private:
     const std::vector<pulse::CaptureProcess>& processes();
-    const pulse::CaptureProcess* processFor(AudioObjectID object);
+    const pulse::CaptureProcess* processFor(AudioObjectId object);
 
     Loader loader_;
     std::optional<std::vector<pulse::CaptureProcess>> processes_;

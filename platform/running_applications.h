@@ -11,8 +11,8 @@ namespace platform {
 enum class ActivationPolicy : std::int64_t { regular = 0, accessory = 1, prohibited = 2 };
 
 using ActivationOptions = std::uint64_t;
-constexpr ActivationOptions kActivateNoOptions = 0;
-constexpr ActivationOptions kActivateIgnoringOtherApps = 2;
+constexpr ActivationOptions kActivationWithoutOptions = 0;
+constexpr ActivationOptions kActivationIgnoringOthers = 2;
 
 // A handle on one running application, held only while it is used.
 class RunningApplication {

@@ -26,22 +26,25 @@ struct PlatformEntry {
     PlatformValue value;
 };
 
-// The keys the window server uses for a window's layer, opacity and owner.
-inline constexpr const char* kCGWindowLayer = "kCGWindowLayer";
-inline constexpr const char* kCGWindowAlpha = "kCGWindowAlpha";
-inline constexpr const char* kCGWindowOwnerPID = "kCGWindowOwnerPID";
+// The keys of a window's layer, opacity and owner, as text. Their texts are
+// the names the window server documents for them (kCGWindowLayer, ...); the
+// macOS backend looks each one up by the window server's own key constant.
+inline constexpr const char* kWindowLayerKey = "kCGWindowLayer";
+inline constexpr const char* kWindowAlphaKey = "kCGWindowAlpha";
+inline constexpr const char* kWindowOwnerPidKey = "kCGWindowOwnerPID";
 
-using CGWindowListOption = std::uint32_t;
-using CGWindowID = std::uint32_t;
-constexpr CGWindowListOption kCGWindowListOptionOnScreenOnly = 1;
-constexpr CGWindowListOption kCGWindowListExcludeDesktopElements = 16;
-constexpr CGWindowID kCGNullWindowID = 0;
+// The window server's list options and window numbers, with the values it documents.
+using WindowListOptions = std::uint32_t;
+using WindowNumber = std::uint32_t;
+constexpr WindowListOptions kListOnScreenOnly = 1;
+constexpr WindowListOptions kListExcludingDesktop = 16;
+constexpr WindowNumber kNoRelativeWindow = 0;
 
 class WindowList {
 public:
     virtual ~WindowList() = default;
     // Nothing when the window server cannot be asked.
-    virtual std::optional<PlatformValue> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) = 0;
+    virtual std::optional<PlatformValue> copyWindowInfo(WindowListOptions option, WindowNumber relativeToWindow) = 0;
 };
 
 }  // namespace platform

@@ -15,7 +15,7 @@ class XcbWindowList final : public WindowList {
 public:
     explicit XcbWindowList(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
     // The X11 list is always of on-screen windows without the desktop's own.
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption, CGWindowID) override {
+    std::optional<PlatformValue> copyWindowInfo(WindowListOptions, WindowNumber) override {
         return ewmh::windowInfoList(desktop_->topLevelWindows());
     }
 

@@ -30,3 +30,6 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev nlohm
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
+# The macOS backend's syntax check for clang's Darwin targets: libc++, and the
+# arm64 C headers under it.
+MACOS_CHECK_PACKAGES=(clang libc++-14-dev libc6-dev-arm64-cross)

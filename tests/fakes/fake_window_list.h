@@ -25,9 +25,9 @@ inline PlatformValue text(std::string v) {
 inline PlatformValue window(std::optional<PlatformValue> layer, std::optional<PlatformValue> alpha,
                             std::optional<PlatformValue> pid) {
     PlatformValue::Dictionary entries{{text("kCGWindowName"), text("ignored")}};
-    if (layer) entries.push_back({text(platform::kCGWindowLayer), *layer});
-    if (alpha) entries.push_back({text(platform::kCGWindowAlpha), *alpha});
-    if (pid) entries.push_back({text(platform::kCGWindowOwnerPID), *pid});
+    if (layer) entries.push_back({text(platform::kWindowLayerKey), *layer});
+    if (alpha) entries.push_back({text(platform::kWindowAlphaKey), *alpha});
+    if (pid) entries.push_back({text(platform::kWindowOwnerPidKey), *pid});
     return {entries};
 }
 inline PlatformValue ordinaryWindow(std::int32_t pid) {
@@ -41,11 +41,11 @@ class FakeWindowList final : public platform::WindowList {
 public:
     std::optional<PlatformValue> reply = list({});
     int calls = 0;
-    platform::CGWindowListOption option = 0;
-    platform::CGWindowID relativeTo = 99;
+    platform::WindowListOptions option = 0;
+    platform::WindowNumber relativeTo = 99;
     Journal* journal = nullptr;
 
-    std::optional<PlatformValue> copyWindowInfo(platform::CGWindowListOption o, platform::CGWindowID r) override {
+    std::optional<PlatformValue> copyWindowInfo(platform::WindowListOptions o, platform::WindowNumber r) override {
         ++calls;
         option = o;
         relativeTo = r;

@@ -49,16 +49,16 @@ TEST(EwmhWindowRulesTest, WindowInfoListKeepsOnScreenWindowsInOrder) {
     const auto windows = focusback::windowSnapshot(list);
     ASSERT_EQ(windows.size(), 4u);
     EXPECT_EQ(focusback::exactInt64(windows[0].at("kCGWindowNumber")), 1);
-    EXPECT_EQ(focusback::exactDouble(windows[0].at(platform::kCGWindowAlpha)), 1.0);
-    EXPECT_NEAR(*focusback::exactDouble(windows[1].at(platform::kCGWindowAlpha)), 0.5, 1e-6);
-    EXPECT_EQ(focusback::exactInt32(windows[1].at(platform::kCGWindowOwnerPID)), 50);
-    EXPECT_EQ(windows[2].count(platform::kCGWindowOwnerPID), 0u);
-    EXPECT_EQ(focusback::exactInt64(windows[3].at(platform::kCGWindowLayer)), 20);
+    EXPECT_EQ(focusback::exactDouble(windows[0].at(platform::kWindowAlphaKey)), 1.0);
+    EXPECT_NEAR(*focusback::exactDouble(windows[1].at(platform::kWindowAlphaKey)), 0.5, 1e-6);
+    EXPECT_EQ(focusback::exactInt32(windows[1].at(platform::kWindowOwnerPidKey)), 50);
+    EXPECT_EQ(windows[2].count(platform::kWindowOwnerPidKey), 0u);
+    EXPECT_EQ(focusback::exactInt64(windows[3].at(platform::kWindowLayerKey)), 20);
 
     auto transparent = shown(9, 90);
     transparent.opacity = 0;
     EXPECT_EQ(focusback::exactDouble(
-                  focusback::windowSnapshot(windowInfoList({transparent}))[0].at(platform::kCGWindowAlpha)),
+                  focusback::windowSnapshot(windowInfoList({transparent}))[0].at(platform::kWindowAlphaKey)),
               0.0);
 }
 

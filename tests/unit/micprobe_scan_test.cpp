@@ -13,11 +13,11 @@ namespace {
 
 using fakes::FakeAudioHardware;
 using fakes::kFailure;
-using platform::kAudioHardwarePropertyProcessObjectList;
-using platform::kAudioObjectSystemObject;
-using platform::kAudioProcessPropertyBundleID;
-using platform::kAudioProcessPropertyIsRunningInput;
-using platform::kAudioProcessPropertyPID;
+using platform::kProcessBundleIdProperty;
+using platform::kProcessIsRunningInputProperty;
+using platform::kProcessObjectListProperty;
+using platform::kProcessPidProperty;
+using platform::kSystemObject;
 
 class ScanTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
         EXPECT_EQ(micprobe::run({version, audio, paths, applications}, out), 0);
         return out.str();
     }
-    void addProcess(platform::AudioObjectID object, std::int32_t pid, std::optional<std::string> bundleId = {}) {
+    void addProcess(platform::AudioObjectId object, std::int32_t pid, std::optional<std::string> bundleId = {}) {
         FakeAudioHardware::Process process;
         process.pid = pid;
         process.bundleId = std::move(bundleId);
@@ -40,7 +40,7 @@ protected:
 };
 
 TEST(GlobalAddressTest, UsesGlobalScopeAndMainElement) {
-    const auto address = micprobe::globalAddress(kAudioProcessPropertyPID);
+    const auto address = micprobe::globalAddress(kProcessPidProperty);
     EXPECT_EQ(address.selector, 0x70706964u);  // 'ppid'
     EXPECT_EQ(address.scope, 0x676C6F62u);     // 'glob'
     EXPECT_EQ(address.element, 0u);
@@ -65,8 +65,8 @@ struct ListCase {
     std::int32_t sizeStatus;
     std::uint32_t size;
     std::int32_t dataStatus;
-    std::vector<platform::AudioObjectID> fill;
-    std::vector<platform::AudioObjectID> expected;
+    std::vector<platform::AudioObjectId> fill;
+    std::vector<platform::AudioObjectId> expected;
     std::optional<std::uint32_t> offered;  // absent: no data query made
 };
 
@@ -86,11 +86,8 @@ TEST_P(ProcessObjectsTest, SizesAndStatuses) {
 
     EXPECT_EQ(micprobe::processObjects(audio), c.expected);
 
-    std::vector<FakeAudioHardware::Query> expectedQueries{
-        {kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList, 0, true}};
-    if (c.offered)
-        expectedQueries.push_back(
-            {kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList, *c.offered, false});
+    std::vector<FakeAudioHardware::Query> expectedQueries{{kSystemObject, kProcessObjectListProperty, 0, true}};
+    if (c.offered) expectedQueries.push_back({kSystemObject, kProcessObjectListProperty, *c.offered, false});
     EXPECT_EQ(audio.queries, expectedQueries);
 }
 
@@ -112,7 +109,7 @@ TEST_F(ScanTest, UnfilledEntriesAreStillVisited) {
                            "\n");
     EXPECT_EQ(
         std::count_if(audio.queries.begin(), audio.queries.end(),
-                      [](const auto& q) { return q.object == 0 && q.selector == kAudioProcessPropertyIsRunningInput; }),
+                      [](const auto& q) { return q.object == 0 && q.selector == kProcessIsRunningInputProperty; }),
         2);
 }
 
@@ -146,8 +143,8 @@ TEST_F(ScanTest, ObjectsThatAreNotRunningInputOrHaveNoValidPidAreLeftOut) {
         audio.processes[3] = process;
 
         EXPECT_EQ(runReport(), "[]\n");
-        EXPECT_EQ(audio.queried(3, kAudioProcessPropertyPID), c.pidRead);
-        EXPECT_FALSE(audio.queried(3, kAudioProcessPropertyBundleID));
+        EXPECT_EQ(audio.queried(3, kProcessPidProperty), c.pidRead);
+        EXPECT_FALSE(audio.queried(3, kProcessBundleIdProperty));
     }
 }
 

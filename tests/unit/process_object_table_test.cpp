@@ -15,9 +15,9 @@ TEST(ProcessObjectTableTest, TakesTheSnapshotOnceWhenTheListIsFirstAsked) {
         return std::vector<pulse::CaptureProcess>{{true, 700, "org.example.Rec"}, {false, std::nullopt, std::nullopt}};
     });
     std::uint32_t size = 0;
-    EXPECT_NE(table.getPropertyDataSize(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0,
-                                        nullptr, size),
-              0)
+    EXPECT_NE(
+        table.getPropertyDataSize(kFirstProcessObject, micprobe::globalAddress(kProcessPidProperty), 0, nullptr, size),
+        0)
         << "no process object exists before the list is taken";
     EXPECT_EQ(loads, 0);
 
@@ -39,31 +39,30 @@ TEST(ProcessObjectTableTest, UnknownObjectsSelectorsAndShortBuffersFail) {
     micprobe::processObjects(table);
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
-    EXPECT_NE(table.getPropertyData(0, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr, size, &value), 0);
-    EXPECT_NE(table.getPropertyData(kFirstProcessObject + 1, micprobe::globalAddress(kAudioProcessPropertyPID), 0,
-                                    nullptr, size, &value),
+    EXPECT_NE(table.getPropertyData(0, micprobe::globalAddress(kProcessPidProperty), 0, nullptr, size, &value), 0);
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject + 1, micprobe::globalAddress(kProcessPidProperty), 0, nullptr,
+                                    size, &value),
               0);
     EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(fourCharCode("abcd")), 0, nullptr,
                                     size, &value),
               0);
-    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0,
-                                    nullptr, size, &value),
-              0);
+    EXPECT_NE(
+        table.getPropertyData(kSystemObject, micprobe::globalAddress(kProcessPidProperty), 0, nullptr, size, &value),
+        0);
 
-    AudioObjectPropertyAddress outputScope = micprobe::globalAddress(kAudioProcessPropertyPID);
+    PropertyAddress outputScope = micprobe::globalAddress(kProcessPidProperty);
     outputScope.scope = fourCharCode("outp");
     EXPECT_NE(table.getPropertyData(kFirstProcessObject, outputScope, 0, nullptr, size, &value), 0);
 
     std::uint16_t small = 0;
     size = sizeof small;
-    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(kAudioProcessPropertyPID), 0, nullptr,
-                                    size, &small),
+    EXPECT_NE(table.getPropertyData(kFirstProcessObject, micprobe::globalAddress(kProcessPidProperty), 0, nullptr, size,
+                                    &small),
               0);
-    AudioObjectID none = 0;
+    AudioObjectId none = 0;
     size = 0;
-    EXPECT_NE(table.getPropertyData(kAudioObjectSystemObject,
-                                    micprobe::globalAddress(kAudioHardwarePropertyProcessObjectList), 0, nullptr, size,
-                                    &none),
+    EXPECT_NE(table.getPropertyData(kSystemObject, micprobe::globalAddress(kProcessObjectListProperty), 0, nullptr,
+                                    size, &none),
               0);
 }
 

@@ -18,7 +18,7 @@ using focusback::windowSnapshot;
 TEST(WindowSnapshotTest, ConvertsAListOfTextKeyedDictionariesInOrder) {
     const auto windows = windowSnapshot(list({ordinaryWindow(1), ordinaryWindow(2)}));
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(exactInt32(windows[1].at(platform::kCGWindowOwnerPID)), 2);
+    EXPECT_EQ(exactInt32(windows[1].at(platform::kWindowOwnerPidKey)), 2);
     EXPECT_EQ(windows[0].count("kCGWindowName"), 1u);
 }
 
