@@ -35,8 +35,6 @@ extern const CFStringRef kCGWindowLayer DECLARED_SINCE_MACOS(10.5);
 extern const CFStringRef kCGWindowAlpha DECLARED_SINCE_MACOS(10.5);
 // https://developer.apple.com/documentation/coregraphics/kcgwindowownerpid
 extern const CFStringRef kCGWindowOwnerPID DECLARED_SINCE_MACOS(10.5);
-// https://developer.apple.com/documentation/coregraphics/kcgwindownumber
-extern const CFStringRef kCGWindowNumber DECLARED_SINCE_MACOS(10.5);
 
 // https://developer.apple.com/documentation/coregraphics/cgwindowlistcopywindowinfo(_:_:):
 // an array the caller owns, or NULL when the window server cannot be asked.
