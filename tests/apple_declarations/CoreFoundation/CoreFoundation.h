@@ -106,7 +106,7 @@ const void* _Nullable CFArrayGetValueAtIndex(CFArrayRef theArray, CFIndex idx) D
 // https://developer.apple.com/documentation/corefoundation/cfdictionarygettypeid()
 CFTypeID CFDictionaryGetTypeID(void) DECLARED_SINCE_MACOS(10.0);
 // https://developer.apple.com/documentation/corefoundation/cfdictionarygetvalue(_:_:)
-const void* _Nullable CFDictionaryGetValue(CFDictionaryRef theDict, const void* _Nullable key)
+const void* _Nullable CFDictionaryGetValue(CFDictionaryRef theDict, const void* key)
     DECLARED_SINCE_MACOS(10.0);
 
 #pragma clang assume_nonnull end
