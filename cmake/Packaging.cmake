@@ -23,8 +23,8 @@ include(GNUInstallDirs)
 set(DEBIAN_REVISION 1)
 file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" debian_changelog_head LIMIT_COUNT 1)
 if(NOT debian_changelog_head MATCHES "^${PACKAGE_NAME} \\(${PROJECT_VERSION}-${DEBIAN_REVISION}\\) ")
-  message(FATAL_ERROR "cmake/debian/changelog starts with \"${debian_changelog_head}\"; "
-    "its newest entry must be ${PACKAGE_NAME} (${PROJECT_VERSION}-${DEBIAN_REVISION})")
+  message(FATAL_ERROR "The newest entry of cmake/debian/changelog must be "
+    "${PACKAGE_NAME} (${PROJECT_VERSION}-${DEBIAN_REVISION}), the version that project() sets")
 endif()
 
 # Programs. On macOS the binaries are installed exactly as built and signed:

@@ -31,6 +31,9 @@ dpkg_with_lock_wait() {
 installed_before=no
 dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' && installed_before=yes
 remove_package() { [ $installed_before = yes ] || dpkg_with_lock_wait --remove "$name"; }
+# Whatever happens, the machine is left with the packages it had.
+still_ours() { [ $installed_before = no ] && dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; }
+trap 'still_ours && remove_package; e2e_cleanup' EXIT
 
 if ! dpkg_with_lock_wait --install "$deb"; then
     fail "dpkg --install $deb"
