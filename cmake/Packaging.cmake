@@ -79,9 +79,11 @@ set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PACKAGE_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "report audio capture and hand back window focus")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-# One package with the programs and the Debian doc folder, nothing else.
+# One package: the programs, whatever else is installed without a component
+# of its own, and the Debian doc folder in place of the plain doc files.
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${PROJECT_BINARY_DIR};${PROJECT_NAME};programs;/"
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
   "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -22,7 +22,7 @@ require_packages() {
         exit 1
     fi
     STEP_SHOW='^(Get:|Unpacking |Setting up |E: )' \
-        step_shown "Installing ${#missing[@]} Debian packages: ${missing[*]}" _apt_install "${missing[@]}"
+        step_shown "Installing Debian packages (${#missing[@]}): ${missing[*]}" _apt_install "${missing[@]}"
 }
 
 # Waits for another apt or dpkg run to let go of the lock rather than fail;
