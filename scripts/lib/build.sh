@@ -4,6 +4,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
 build_release() {
-    step "Configuring the release build in build/" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    step "Configuring the release build in build/" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
     step_shown "Building ${*:-everything} in build/" cmake --build build -j "${JOBS:-$(nproc)}" ${1:+--target "$@"}
 }

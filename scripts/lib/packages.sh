@@ -35,16 +35,17 @@ _apt_install() {
     "${apt[@]}" update -q && "${apt[@]}" install -y --no-install-recommends "$@"
 }
 
-# To build the programs alone.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libpulse-dev
-    libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev)
-# To build the tests as well.
+# To build the tests as well as the programs.
 TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev clang)
-SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
-    pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
-DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
 # The manual pages' checks, the Debian package's build (dpkg-shlibdeps, the
 # file type checks of CPack) and its lint.
 PACKAGING_PACKAGES=(mandoc man-db dpkg-dev file binutils lintian)
 # What scripts/demo runs beside the programs.
 DEMO_PACKAGES=(pulseaudio pulseaudio-utils jq xvfb openbox x11-utils)
+
+# To build the programs alone.
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libpulse-dev
+    libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev)
+SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
+    pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
+DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
