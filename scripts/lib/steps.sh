@@ -18,15 +18,17 @@ step_shown() { _step_run shown "$@"; }
 _step_run() {
     local mode=$1 name=$2
     shift 2
+    local -
+    set -o pipefail
     mkdir -p "$STEP_LOG_DIR"
     local log
     log="$STEP_LOG_DIR/$(tr -cs 'A-Za-z0-9' '-' <<<"$name" | sed 's/^-*//; s/-*$//').log"
     echo "==> $name"
     local started=$SECONDS status=0
     if [ "$mode" = shown ]; then
-        # The command's status, not tee's or grep's; a filter that matches
-        # nothing is not a failure.
-        "$@" 2>&1 | tee "$log" | { grep --line-buffered -E "${STEP_SHOW:-.}" || true; } && status=${PIPESTATUS[0]} || status=${PIPESTATUS[0]}
+        # The command's own status (PIPESTATUS[0]), not tee's or grep's; a
+        # filter that matches nothing is not a failure.
+        "$@" 2>&1 | tee "$log" | { grep --line-buffered -E "${STEP_SHOW:-.}" || true; } || status=${PIPESTATUS[0]}
     else
         "$@" >"$log" 2>&1 || status=$?
     fi
