@@ -1,6 +1,8 @@
 # Makes sure the Debian packages a script needs are installed: as root it
-# installs what is missing; as anyone else it prints the apt-get line to run.
+# installs what is missing, with a line per package as apt-get goes; as
+# anyone else it prints the apt-get line to run.
 #   require_packages PACKAGE...
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
 require_packages() {
     local missing=()
@@ -8,7 +10,10 @@ require_packages() {
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ ${#missing[@]} -eq 0 ]; then
+        echo "==> Debian packages: the $# needed are installed"
+        return 0
+    fi
 
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages. Install them with:" >&2
@@ -16,16 +21,30 @@ require_packages() {
         echo "then run $0 again." >&2
         exit 1
     fi
-    echo "Installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    if ! apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/apt-install.$$.log 2>&1; then
-        apt-get update >/dev/null 2>&1
-        apt-get install -y --no-install-recommends "${missing[@]}" || { cat /tmp/apt-install.$$.log; exit 1; }
-    fi
-    rm -f /tmp/apt-install.$$.log
+    STEP_SHOW='^(Get:|Unpacking |Setting up |E: )' \
+        step_shown "Installing Debian packages (${#missing[@]}): ${missing[*]}" _apt_install "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev nlohmann-json3-dev clang libpulse-dev
+# Waits for another apt or dpkg run to let go of the lock rather than fail;
+# refreshes the package lists once when a package cannot be found.
+_apt_install() {
+    export DEBIAN_FRONTEND=noninteractive
+    local apt=(apt-get -o DPkg::Lock::Timeout=300 -o Dpkg::Use-Pty=0)
+    "${apt[@]}" install -y --no-install-recommends "$@" && return 0
+    echo "Refreshing the package lists and trying again"
+    "${apt[@]}" update -q && "${apt[@]}" install -y --no-install-recommends "$@"
+}
+
+# To build the tests as well as the programs.
+TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev clang)
+# The manual pages' checks, the Debian package's build (dpkg-shlibdeps, the
+# file type checks of CPack) and its lint.
+PACKAGING_PACKAGES=(mandoc man-db dpkg-dev file binutils lintian)
+# What scripts/demo runs beside the programs.
+DEMO_PACKAGES=(pulseaudio pulseaudio-utils jq xvfb openbox x11-utils)
+
+# To build the programs alone.
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libpulse-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev)
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
