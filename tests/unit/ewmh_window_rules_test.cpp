@@ -78,4 +78,34 @@ TEST(EwmhWindowRulesTest, ActivationPolicyFollowsTheOwnersWindows) {
     EXPECT_EQ(activationPolicyOf(50, windows), ActivationPolicy::prohibited);
 }
 
+TEST(EwmhWindowRulesTest, OwnerPidPrefersTheServersAndTakesOnlyPossibleClaims) {
+    EXPECT_EQ(ownerPid(42, 7u), 42);
+    EXPECT_EQ(ownerPid(std::nullopt, 7u), 7);
+    EXPECT_EQ(ownerPid(std::nullopt, 0u), std::nullopt);
+    EXPECT_EQ(ownerPid(std::nullopt, 0x80000000u), std::nullopt);
+    EXPECT_EQ(ownerPid(std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(EwmhWindowRulesTest, TheFrontWindowIsTheFocusUnlessItIsOnNothingOrTheWindowManager) {
+    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kManager = 0x400000, kApp = 0x200000;
+    struct Case {
+        const char* name;
+        FocusFacts facts;
+        std::optional<std::uint32_t> front;
+    };
+    const Case cases[] = {
+        {"focus on a client", {kApp + 5, kRoot, kApp + 9, kManager, kMask}, kApp + 5},
+        {"focus ahead of the active window", {kApp + 5, kRoot, 0x600001, kManager, kMask}, kApp + 5},
+        {"focus on a frame", {kManager + 0x2e3, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on none", {0, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on pointer root", {1, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on the root", {kRoot, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on none, no active window", {0, kRoot, 0, kManager, kMask}, std::nullopt},
+        {"no window manager", {kApp + 5, kRoot, std::nullopt, std::nullopt, kMask}, kApp + 5},
+        {"no window manager, focus on none", {0, kRoot, std::nullopt, std::nullopt, kMask}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frontWindow(c.facts), c.front) << c.name;
+    EXPECT_EQ(clientOf(kApp + 0x1234, kMask), kApp);
+}
+
 }  // namespace
