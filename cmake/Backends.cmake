@@ -17,7 +17,6 @@ set(MACOS_FOCUSBACK_BACKEND_SOURCES
   platform/appkit_running_applications.mm
   platform/appkit_process_info.mm
   platform/posix_quiet_process.cpp
-  platform/dummy_watchdog.cpp  # no call of ours can block without bound there
 )
 
 if(APPLE)
@@ -34,7 +33,8 @@ if(APPLE)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
-  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh xcb-res)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-res)
+  pkg_check_modules(XAU REQUIRED IMPORTED_TARGET xau)
 
   set(MICPROBE_BACKEND_SOURCES
     platform/pulse_audio_platform.cpp
@@ -47,10 +47,12 @@ else()
 
   set(FOCUSBACK_BACKEND_SOURCES
     platform/xcb_window_platform.cpp
+    platform/xcb_bounded_connect.cpp
     platform/xcb_desktop.cpp
+    platform/xcb_link.cpp
+    platform/xcb_window_snapshot.cpp
     platform/xcb_running_applications.cpp
     platform/posix_quiet_process.cpp
-    platform/posix_watchdog.cpp
   )
-  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB)
+  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB PkgConfig::XAU)
 endif()

@@ -45,6 +45,8 @@ public:
             [wake invalidate];  // a slice that ended early leaves no timer behind
         }
     }
+    // AppKit's queries are answered by local services with timeouts of their own.
+    void boundWaitsBy(MonotonicClock::time_point) override {}
 };
 
 }  // namespace

@@ -48,7 +48,8 @@ public:
             return application_.processIdentifier;
         }
     }
-    bool activateWithOptions(ActivationOptions options) override {
+    // AppKit activates applications; the application brings its own key window.
+    bool activateWithOptions(ActivationOptions options, std::optional<WindowNumber>) override {
         @autoreleasepool {
             // The bits are AppKit's own: 0, or NSApplicationActivateIgnoringOtherApps before macOS 14.
             return [application_ activateWithOptions:static_cast<NSApplicationActivationOptions>(options)];

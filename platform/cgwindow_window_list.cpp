@@ -55,15 +55,16 @@ PlatformValue toWindow(CFTypeRef element) {
 
 class CGWindowList final : public WindowList {
 public:
-    std::optional<PlatformValue> copyWindowInfo(WindowListOptions options, WindowNumber relativeToWindow) override {
-        const CFArrayRef windows = CGWindowListCopyWindowInfo(options, relativeToWindow);
-        if (windows == nullptr) return std::nullopt;
+    // The window server hands the list over whole, so it is converted whole.
+    std::unique_ptr<WindowCursor> copyWindowInfo(WindowListOptions options, WindowNumber relativeToWindow) override {
+        const CFArrayRef windows = CGWindowListCopyWindowInfo(options, static_cast<CGWindowID>(relativeToWindow));
+        if (windows == nullptr) return nullptr;
         PlatformValue::List list;
         const CFIndex count = CFArrayGetCount(windows);
         list.reserve(static_cast<std::size_t>(count));
         for (CFIndex i = 0; i < count; ++i) list.push_back(toWindow(CFArrayGetValueAtIndex(windows, i)));
         CFRelease(windows);
-        return PlatformValue{std::move(list)};
+        return std::make_unique<WholeListCursor>(PlatformValue{std::move(list)});
     }
 };
 

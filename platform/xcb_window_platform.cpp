@@ -1,22 +1,29 @@
 // focusback's platform on an X11 desktop: one lazily opened X connection
 // behind the window list, the running applications and the run loop.
-#include <poll.h>
+#include "xcb_window_platform.h"
 
-#include <chrono>
-
-#include "window_platform.h"
 #include "xcb_desktop.h"
 #include "xcb_running_applications.h"
 
 namespace platform {
 namespace {
 
+class XcbWindowCursor final : public WindowCursor {
+public:
+    explicit XcbWindowCursor(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
+    std::optional<ListedWindow> next() override { return desktop_->nextWindow(); }
+
+private:
+    std::shared_ptr<XcbDesktop> desktop_;
+};
+
 class XcbWindowList final : public WindowList {
 public:
     explicit XcbWindowList(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
     // The X11 list is always of on-screen windows without the desktop's own.
-    std::optional<PlatformValue> copyWindowInfo(WindowListOptions, WindowNumber) override {
-        return ewmh::windowInfoList(desktop_->topLevelWindows());
+    std::unique_ptr<WindowCursor> copyWindowInfo(WindowListOptions, WindowNumber) override {
+        if (!desktop_->beginSnapshot()) return nullptr;
+        return std::make_unique<XcbWindowCursor>(desktop_);
     }
 
 private:
@@ -27,15 +34,9 @@ class XcbRunLoop final : public RunLoop {
 public:
     explicit XcbRunLoop(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
     MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
-
-    // Serves the X connection until `date`, waking for its events.
-    void runUntil(MonotonicClock::time_point date) override {
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(date - MonotonicClock::now()).count();
-            if (left <= 0) return;
-            if (!desktop_->waitForEvents(int(left))) poll(nullptr, 0, int(left));
-        }
-    }
+    // Serves the X connection until `date`, or until the focus moves.
+    void runUntil(MonotonicClock::time_point date) override { desktop_->waitForFocusChange(date); }
+    void boundWaitsBy(MonotonicClock::time_point limit) override { desktop_->setWaitLimit(limit); }
 
 private:
     std::shared_ptr<XcbDesktop> desktop_;
@@ -43,7 +44,7 @@ private:
 
 }  // namespace
 
-WindowPlatform openWindowPlatform() {
+WindowPlatform openXcbWindowPlatform() {
     auto desktop = std::make_shared<XcbDesktop>();
     return {
         // The EWMH request is the cooperative kind that macOS 14 introduced.
@@ -52,6 +53,10 @@ WindowPlatform openWindowPlatform() {
         std::make_unique<XcbRunningApplications>(desktop),
         std::make_unique<XcbRunLoop>(desktop),
     };
+}
+
+WindowPlatform openWindowPlatform() {
+    return openXcbWindowPlatform();
 }
 
 }  // namespace platform

@@ -10,6 +10,12 @@ namespace {
 using namespace platform::ewmh;
 using platform::ActivationPolicy;
 
+// The window's dictionary as the core reads it, or nothing.
+std::optional<focusback::WindowInfo> infoOf(const TopLevelWindow& window) {
+    const auto value = windowInfo(window);
+    return value ? focusback::windowInfo(*value) : std::nullopt;
+}
+
 TopLevelWindow shown(std::uint32_t id, std::int32_t pid, WindowType type = WindowType::normal) {
     TopLevelWindow window;
     window.id = id;
@@ -35,31 +41,28 @@ TEST(EwmhWindowRulesTest, OnlyUnraisedNormalAndDialogWindowsAreInTheOrdinaryLaye
     EXPECT_GT(windowLayer(popup), 0);
 }
 
-TEST(EwmhWindowRulesTest, WindowInfoListKeepsOnScreenWindowsInOrder) {
+TEST(EwmhWindowRulesTest, OnlyOnScreenWindowsOtherThanTheDesktopHaveWindowInfo) {
     auto hidden = shown(2, 20), elsewhere = shown(3, 30), unmapped = shown(4, 40);
     hidden.hidden = true;
     elsewhere.onCurrentDesktop = false;
     unmapped.viewable = false;
-    auto faint = shown(5, 50), anonymous = shown(6, 0);
+    for (const auto& window : {hidden, elsewhere, unmapped, shown(7, 70, WindowType::desktop)})
+        EXPECT_EQ(windowInfo(window), std::nullopt) << window.id;
+
+    const auto plain = infoOf(shown(1, 10));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(focusback::exactInt64(plain->at("kCGWindowNumber")), 1);
+    EXPECT_EQ(focusback::exactDouble(plain->at(platform::kWindowAlphaKey)), 1.0);
+    EXPECT_EQ(focusback::exactInt32(plain->at(platform::kWindowOwnerPidKey)), 10);
+
+    auto faint = shown(5, 50), anonymous = shown(6, 0), transparent = shown(9, 90);
     faint.opacity = 0x7FFFFFFFu;
     anonymous.pid.reset();
-    const auto list = windowInfoList({shown(1, 10), hidden, elsewhere, unmapped, shown(7, 70, WindowType::desktop),
-                                      faint, anonymous, shown(8, 80, WindowType::dock)});
-
-    const auto windows = focusback::windowSnapshot(list);
-    ASSERT_EQ(windows.size(), 4u);
-    EXPECT_EQ(focusback::exactInt64(windows[0].at("kCGWindowNumber")), 1);
-    EXPECT_EQ(focusback::exactDouble(windows[0].at(platform::kWindowAlphaKey)), 1.0);
-    EXPECT_NEAR(*focusback::exactDouble(windows[1].at(platform::kWindowAlphaKey)), 0.5, 1e-6);
-    EXPECT_EQ(focusback::exactInt32(windows[1].at(platform::kWindowOwnerPidKey)), 50);
-    EXPECT_EQ(windows[2].count(platform::kWindowOwnerPidKey), 0u);
-    EXPECT_EQ(focusback::exactInt64(windows[3].at(platform::kWindowLayerKey)), 20);
-
-    auto transparent = shown(9, 90);
     transparent.opacity = 0;
-    EXPECT_EQ(focusback::exactDouble(
-                  focusback::windowSnapshot(windowInfoList({transparent}))[0].at(platform::kWindowAlphaKey)),
-              0.0);
+    EXPECT_NEAR(*focusback::exactDouble(infoOf(faint)->at(platform::kWindowAlphaKey)), 0.5, 1e-6);
+    EXPECT_EQ(infoOf(anonymous)->count(platform::kWindowOwnerPidKey), 0u);
+    EXPECT_EQ(focusback::exactInt64(infoOf(shown(8, 80, WindowType::dock))->at(platform::kWindowLayerKey)), 20);
+    EXPECT_EQ(focusback::exactDouble(infoOf(transparent)->at(platform::kWindowAlphaKey)), 0.0);
 }
 
 TEST(EwmhWindowRulesTest, ActivationPolicyFollowsTheOwnersWindows) {
@@ -75,14 +78,40 @@ TEST(EwmhWindowRulesTest, ActivationPolicyFollowsTheOwnersWindows) {
     EXPECT_EQ(activationPolicyOf(50, windows), ActivationPolicy::prohibited);
 }
 
-TEST(EwmhWindowRulesTest, ActivationTargetIsTheOwnersFrontmostOrdinaryWindow) {
-    auto hidden = shown(2, 10);
-    hidden.hidden = true;
-    const std::vector<TopLevelWindow> windows{shown(1, 10, WindowType::utility), hidden, shown(3, 10), shown(4, 10),
-                                              shown(5, 20, WindowType::utility)};
-    EXPECT_EQ(activationTarget(10, windows), 3u);
-    EXPECT_EQ(activationTarget(20, windows), 5u);  // no ordinary window: its front-most one
-    EXPECT_EQ(activationTarget(30, windows), std::nullopt);
+TEST(EwmhWindowRulesTest, OwnerPidPrefersTheServersAndTakesOnlyPossibleClaims) {
+    EXPECT_EQ(ownerPid(42, 7u), 42);
+    EXPECT_EQ(ownerPid(std::nullopt, 7u), 7);
+    EXPECT_EQ(ownerPid(std::nullopt, 0u), std::nullopt);
+    EXPECT_EQ(ownerPid(std::nullopt, 0x80000000u), std::nullopt);
+    EXPECT_EQ(ownerPid(std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(EwmhWindowRulesTest, TheFrontWindowIsTheActiveOneUnderAWindowManagerElseTheFocus) {
+    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kApp = 0x200000, kOther = 0x600000;
+    struct Case {
+        const char* name;
+        FocusFacts facts;
+        std::optional<std::uint32_t> front;
+    };
+    const Case cases[] = {
+        {"active window", {kApp + 5, kRoot, kOther + 1, kMask}, kOther + 1},
+        {"no active window", {kApp + 5, kRoot, 0, kMask}, std::nullopt},
+        {"no window manager", {kApp + 5, kRoot, std::nullopt, kMask}, kApp + 5},
+        {"no window manager, focus on none", {0, kRoot, std::nullopt, kMask}, std::nullopt},
+        {"no window manager, pointer root", {1, kRoot, std::nullopt, kMask}, std::nullopt},
+        {"no window manager, focus on the root", {kRoot, kRoot, std::nullopt, kMask}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frontWindow(c.facts), c.front) << c.name;
+    EXPECT_EQ(clientOf(kApp + 0x1234, kMask), kApp);
+}
+
+TEST(EwmhWindowRulesTest, TheActiveWindowIsPendingWhileOnlyTheFocusHasArrived) {
+    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kTarget = 0x200005, kOther = 0x600001;
+    EXPECT_TRUE(activeWindowPending({kTarget, kRoot, kOther, kMask}, kTarget));
+    EXPECT_TRUE(activeWindowPending({0x200009, kRoot, kOther, kMask}, kTarget)) << "a child of the same client";
+    EXPECT_FALSE(activeWindowPending({kTarget, kRoot, kTarget, kMask}, kTarget)) << "announced";
+    EXPECT_FALSE(activeWindowPending({kOther, kRoot, kOther, kMask}, kTarget)) << "focus elsewhere";
+    EXPECT_FALSE(activeWindowPending({kTarget, kRoot, std::nullopt, kMask}, kTarget)) << "no window manager";
 }
 
 }  // namespace

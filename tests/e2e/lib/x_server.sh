@@ -4,7 +4,9 @@
 
 x_start_server() {
     local displayfile="$E2E_DIR/display"
-    e2e_spawn Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$displayfile" 2>"$E2E_DIR/xvfb.log"
+    # -noreset: a server that resets when its last client leaves drops connections
+    # made meanwhile, such as the next window manager's.
+    e2e_spawn Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$displayfile" 2>"$E2E_DIR/xvfb.log"
     X_SERVER_PID=$!
     e2e_wait_until 10 test -s "$displayfile" || return 1
     export DISPLAY=":$(cat "$displayfile")"
@@ -81,6 +83,18 @@ x_open_window() {
     WINDOW_ID=$(printf '%d' "$(head -1 "$out")")
     e2e_wait_until 5 x_is_viewable "$WINDOW_ID" && X_LAST_OPEN_OK=yes
     [ "$X_LAST_OPEN_OK" = yes ]
+}
+# Opens windows with one test window process (--count, --dialog) and waits
+# until the last one is mapped; sets WINDOW_PID and WINDOW_IDS (decimal).
+x_open_windows() {
+    local expected=$1 out="$E2E_DIR/windows.$RANDOM$RANDOM" id
+    shift
+    e2e_spawn "$XCB_TEST_WINDOW" "$@" >"$out"
+    WINDOW_PID=$!
+    e2e_wait_until 30 eval "[ \"\$(wc -l <'$out')\" -ge $expected ]" || return 1
+    WINDOW_IDS=()
+    while read -r id; do WINDOW_IDS+=("$(printf '%d' "$id")"); done <"$out"
+    e2e_wait_until 30 x_is_viewable "${WINDOW_IDS[-1]}"
 }
 # Moves the focus as a user would: through the window manager when one runs.
 x_give_focus() {
