@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "window_platform.h"
+#include "xcb_window_platform.h"
 #include "xcb_desktop.h"
 #include "xcb_running_applications.h"
 
@@ -43,7 +43,7 @@ private:
 
 }  // namespace
 
-WindowPlatform openWindowPlatform() {
+WindowPlatform openXcbWindowPlatform() {
     auto desktop = std::make_shared<XcbDesktop>();
     return {
         // The EWMH request is the cooperative kind that macOS 14 introduced.
