@@ -20,6 +20,7 @@ struct Disconnect {
 
 // The reply to request `sequence`, waiting no longer than the deadline.
 void* replyBefore(xcb_connection_t* c, unsigned sequence, Deadline deadline) {
+    xcb_flush(c);
     for (;;) {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
@@ -50,7 +51,6 @@ std::optional<bool> isXWaylandServer(Deadline deadline) {
 
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c.get(), &xcb_randr_id);
     if (!randr || !randr->present) return false;  // XWayland always has RandR
-    xcb_flush(c.get());
     const auto resources = owned<xcb_randr_get_screen_resources_current_reply_t>(replyBefore(
         c.get(), xcb_randr_get_screen_resources_current(c.get(), screens.data->root).sequence, deadline));
     if (!resources) return std::nullopt;
@@ -61,7 +61,6 @@ std::optional<bool> isXWaylandServer(Deadline deadline) {
     for (int i = 0; i < count; ++i)
         sequences.push_back(
             xcb_randr_get_output_info(c.get(), outputs[i], resources->config_timestamp).sequence);
-    xcb_flush(c.get());
     bool xwayland = false;
     for (const unsigned sequence : sequences) {
         const auto output = owned<xcb_randr_get_output_info_reply_t>(replyBefore(c.get(), sequence, deadline));
