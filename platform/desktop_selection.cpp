@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Finding the desktop shares the run's first 0.8 s with taking its snapshot.
+// Without a limit from the run, finding the desktop gets as long as its confirmation wait.
 constexpr auto kProbeTime = 800ms;
 
 // The Wayland desktops' own interfaces, tried in this order unless
@@ -62,8 +62,7 @@ std::optional<WaylandCompositor> compositorAt(const std::string& path, Deadline 
     return WaylandCompositor{*pid, path};
 }
 
-WindowPlatform selectWindowPlatform() {
-    const Deadline deadline = MonotonicClock::now() + kProbeTime;
+WindowPlatform selectWindowPlatform(Deadline deadline) {
     const desktop::Environment environment = readEnvironment();
 
     if (const auto socket = desktop::waylandSocket(environment)) {
@@ -83,14 +82,23 @@ WindowPlatform selectWindowPlatform() {
 }
 
 // The platform chosen on first use; each interface below forwards to it.
+// Finding it is bounded by the run's wait limit when the run has set one.
 class Selection {
 public:
     WindowPlatform& platform() {
-        if (!chosen_) chosen_ = selectWindowPlatform();
+        if (!chosen_) {
+            chosen_ = selectWindowPlatform(limit_.value_or(MonotonicClock::now() + kProbeTime));
+            if (limit_) chosen_->runLoop->boundWaitsBy(*limit_);
+        }
         return *chosen_;
+    }
+    void boundWaitsBy(Deadline limit) {
+        limit_ = limit;
+        if (chosen_) chosen_->runLoop->boundWaitsBy(limit);
     }
 
 private:
+    std::optional<Deadline> limit_;
     std::optional<WindowPlatform> chosen_;
 };
 
@@ -108,7 +116,7 @@ private:
 class SelectedWindowList final : public WindowList {
 public:
     explicit SelectedWindowList(std::shared_ptr<Selection> selection) : selection_(std::move(selection)) {}
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) override {
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) override {
         return selection_->platform().windows->copyWindowInfo(option, relativeToWindow);
     }
 
@@ -135,6 +143,8 @@ public:
     explicit SelectedRunLoop(std::shared_ptr<Selection> selection) : selection_(std::move(selection)) {}
     MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
     void runUntil(MonotonicClock::time_point date) override { selection_->platform().runLoop->runUntil(date); }
+    // Remembered, not a reason to choose yet: a run may still end before its first query.
+    void boundWaitsBy(MonotonicClock::time_point limit) override { selection_->boundWaitsBy(limit); }
 
 private:
     std::shared_ptr<Selection> selection_;

@@ -11,7 +11,7 @@ namespace {
 
 class NoWindows final : public WindowList {
 public:
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption, CGWindowID) override { return std::nullopt; }
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override { return nullptr; }
 };
 
 class SleepingRunLoop final : public RunLoop {
@@ -20,6 +20,7 @@ public:
     void runUntil(MonotonicClock::time_point date) override {
         while (const int left = millisecondsLeft(date)) poll(nullptr, 0, left);
     }
+    void boundWaitsBy(MonotonicClock::time_point) override {}
 };
 
 }  // namespace

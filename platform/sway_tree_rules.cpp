@@ -77,8 +77,8 @@ std::optional<Tree> parseTree(std::string_view text) {
     return tree;
 }
 
-PlatformValue windowInfoList(const Tree& tree) {
-    PlatformValue::List list;
+std::vector<ListedWindow> onScreenWindows(const Tree& tree) {
+    std::vector<ListedWindow> list;
     for (const View& view : tree.views) {
         if (!view.visible) continue;
         PlatformValue::Dictionary info{
@@ -87,9 +87,9 @@ PlatformValue windowInfoList(const Tree& tree) {
             {{std::string("kCGWindowNumber")}, {view.id}},
         };
         if (view.pid) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*view.pid)}});
-        list.push_back({std::move(info)});
+        list.push_back({{std::move(info)}, WindowNumber(view.id)});
     }
-    return {std::move(list)};
+    return list;
 }
 
 std::optional<std::int32_t> focusedPid(const Tree& tree) {
@@ -104,8 +104,10 @@ ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree) {
     return ActivationPolicy::prohibited;
 }
 
-std::optional<std::int64_t> activationTarget(std::int32_t pid, const Tree& tree) {
+std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree) {
     std::optional<std::int64_t> hidden;
+    for (const View& view : tree.views)
+        if (named && view.pid == pid && WindowNumber(view.id) == *named) return view.id;
     for (const View& view : tree.views) {
         if (view.pid != pid) continue;
         if (view.visible) return view.id;

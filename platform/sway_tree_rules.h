@@ -33,8 +33,9 @@ struct Tree {
 std::optional<Tree> parseTree(std::string_view json);
 
 // The on-screen views front to back: the visible ones in their
-// most-recently-focused order. sway reports no opacity; views are opaque.
-PlatformValue windowInfoList(const Tree& tree);
+// most-recently-focused order, each numbered by its container id. sway
+// reports no opacity; views are opaque.
+std::vector<ListedWindow> onScreenWindows(const Tree& tree);
 
 // The pid of the focused view, if a view has the focus.
 std::optional<std::int32_t> focusedPid(const Tree& tree);
@@ -42,8 +43,9 @@ std::optional<std::int32_t> focusedPid(const Tree& tree);
 // Regular when the process owns a view, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree);
 
-// The process's most recently focused view, an on-screen one first.
-std::optional<std::int64_t> activationTarget(std::int32_t pid, const Tree& tree);
+// The view to focus for the process: `named` when it is one of the
+// process's views, else its most recently focused view, an on-screen one first.
+std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree);
 
 // The command that focuses a view.
 std::string focusCommand(std::int64_t viewId);

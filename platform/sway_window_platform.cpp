@@ -21,8 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The confirmation wait runs 0.8 s from the activation; a poll never outlasts it.
-constexpr auto kConfirmationBound = 800ms;
+// The run sets its own limit before its first query; this is only in case it does not.
+constexpr auto kDefaultWaitLimit = 800ms;
 
 std::vector<std::string> socketCandidates(const WaylandCompositor& compositor) {
     std::vector<std::string> paths;
@@ -54,8 +54,9 @@ public:
         return now ? sway::focusedPid(*now) : std::nullopt;
     }
 
+    void boundWaitsBy(Deadline limit) { deadline_ = limit; }
+
     void activate(std::int64_t view) {
-        deadline_ = MonotonicClock::now() + kConfirmationBound;
         // Subscribed before the command, so no focus event of it is missed.
         if (auto events = SwayIpc::connect(socketPath_, deadline_)) {
             const auto reply = events->request(SwayIpc::subscribe, R"(["window"])", deadline_);
@@ -95,12 +96,25 @@ private:
     std::optional<sway::Tree> snapshot_;
 };
 
+class ListCursor final : public WindowCursor {
+public:
+    explicit ListCursor(std::vector<ListedWindow> windows) : windows_(std::move(windows)) {}
+    std::optional<ListedWindow> next() override {
+        if (at_ >= windows_.size()) return std::nullopt;
+        return std::move(windows_[at_++]);
+    }
+
+private:
+    std::vector<ListedWindow> windows_;
+    std::size_t at_ = 0;
+};
+
 class SwayWindowList final : public WindowList {
 public:
     explicit SwayWindowList(std::shared_ptr<SwayDesktop> desktop) : desktop_(std::move(desktop)) {}
     // sway's list is always of on-screen views, and it has no desktop elements.
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption, CGWindowID) override {
-        return sway::windowInfoList(desktop_->tree());
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override {
+        return std::make_unique<ListCursor>(sway::onScreenWindows(desktop_->tree()));
     }
 
 private:
@@ -119,8 +133,8 @@ public:
     }
     std::int32_t processIdentifier() const override { return pid_; }
     // sway focuses what it is told; there are no options.
-    bool activateWithOptions(ActivationOptions) override {
-        const auto view = sway::activationTarget(pid_, desktop_->tree());
+    bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> window) override {
+        const auto view = sway::activationTarget(pid_, window, desktop_->tree());
         if (!view) return false;
         desktop_->activate(*view);
         return true;
@@ -152,6 +166,7 @@ public:
     explicit SwayRunLoop(std::shared_ptr<SwayDesktop> desktop) : desktop_(std::move(desktop)) {}
     MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
     void runUntil(MonotonicClock::time_point date) override { desktop_->waitForEvents(date); }
+    void boundWaitsBy(MonotonicClock::time_point limit) override { desktop_->boundWaitsBy(limit); }
 
 private:
     std::shared_ptr<SwayDesktop> desktop_;
@@ -163,7 +178,7 @@ std::optional<WindowPlatform> openSwayWindowPlatform(const WaylandCompositor& co
     for (const std::string& path : socketCandidates(compositor)) {
         auto ipc = SwayIpc::connect(path, deadline);
         if (!ipc || ipc->serverProcessId() != compositor.pid) continue;
-        auto desktop = std::make_shared<SwayDesktop>(std::move(*ipc), path, deadline);
+        auto desktop = std::make_shared<SwayDesktop>(std::move(*ipc), path, MonotonicClock::now() + kDefaultWaitLimit);
         return WindowPlatform{
             std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
             std::make_unique<SwayWindowList>(desktop),

@@ -15,8 +15,8 @@ class XcbWindowList final : public WindowList {
 public:
     explicit XcbWindowList(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
     // The X11 list is always of on-screen windows without the desktop's own.
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption, CGWindowID) override {
-        return ewmh::windowInfoList(desktop_->topLevelWindows());
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override {
+        return std::make_unique<WholeListCursor>(ewmh::windowInfoList(desktop_->topLevelWindows()));
     }
 
 private:
@@ -36,6 +36,8 @@ public:
             if (!desktop_->waitForEvents(int(left))) poll(nullptr, 0, int(left));
         }
     }
+
+    void boundWaitsBy(MonotonicClock::time_point) override {}
 
 private:
     std::shared_ptr<XcbDesktop> desktop_;

@@ -1,10 +1,10 @@
-// SPDX-License-Identifier: MIT
 #pragma once
+// focusback's platform on an X11 desktop with EWMH.
 #include "window_platform.h"
 
 namespace platform {
 
-// focusback's platform on an X11 desktop; connects on the first query.
+// Cheap and silent: the X connection is opened at the first query.
 WindowPlatform openXcbWindowPlatform();
 
 }  // namespace platform
