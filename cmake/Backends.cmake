@@ -60,6 +60,9 @@ else()
     platform/sway_tree_rules.cpp
     platform/sway_window_platform.cpp
     platform/kwin_window_platform.cpp
+    platform/kwin_window_rules.cpp
+    platform/kwin_scripts.cpp
+    platform/xcb_client_pids.cpp
     platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp
     platform/xcb_desktop.cpp

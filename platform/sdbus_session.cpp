@@ -23,6 +23,8 @@ struct SdBusSession::Served {
     }
 };
 
+SdBusSession::SdBusSession(sd_bus* bus) : bus_(bus) {}
+
 std::unique_ptr<SdBusSession> SdBusSession::open(Deadline deadline) {
     sd_bus* bus = nullptr;
     // Connects without blocking; the authentication and the bus's greeting
@@ -40,9 +42,46 @@ std::unique_ptr<SdBusSession> SdBusSession::open(Deadline deadline) {
     }
 }
 
+namespace {
+using namespace std::chrono_literals;
+// What is left to write when the session ends (a script to unload, say).
+constexpr auto kClosingFlushTime = 200ms;
+}  // namespace
+
 SdBusSession::~SdBusSession() {
     served_.clear();
-    sd_bus_flush_close_unref(bus_);
+    flush(MonotonicClock::now() + kClosingFlushTime);
+    sd_bus_close_unref(bus_);  // sd_bus_flush_close_unref would wait without bound
+}
+
+bool SdBusSession::flush(Deadline deadline) {
+    for (;;) {
+        std::uint64_t queued = 0;
+        if (sd_bus_get_n_queued_write(bus_, &queued) < 0) return false;
+        if (queued == 0) return true;
+        // Writing happens as sd-bus processes the connection.
+        const int processed = sd_bus_process(bus_, nullptr);
+        if (processed < 0) return false;
+        if (processed > 0) continue;
+        if (sd_bus_get_n_queued_write(bus_, &queued) >= 0 && queued == 0) return true;
+        pollfd descriptor{sd_bus_get_fd(bus_), POLLOUT, 0};
+        const int timeout = millisecondsLeft(deadline);
+        if (timeout == 0) return false;
+        if (poll(&descriptor, 1, timeout) < 0 && errno != EINTR) return false;
+    }
+}
+
+bool SdBusSession::send(const std::string& destination, const std::string& path, const std::string& interface,
+                        const std::string& member, Deadline deadline,
+                        const std::function<int(sd_bus_message*)>& append) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus_, &raw, destination.c_str(), path.c_str(), interface.c_str(),
+                                       member.c_str()) < 0)
+        return false;
+    SdBusMessage request{raw};
+    if (append && append(raw) < 0) return false;
+    if (sd_bus_message_set_expect_reply(raw, 0) < 0 || sd_bus_send(bus_, raw, nullptr) < 0) return false;
+    return flush(deadline);
 }
 
 // One bounded wait for the connection to have something to do.

@@ -24,7 +24,8 @@ using SdBusMessage = std::unique_ptr<sd_bus_message, SdBusMessageUnref>;
 
 class SdBusSession {
 public:
-    // Connected and greeted by the bus before `deadline`, or null.
+    // Connected and greeted by the bus before `deadline`, or null. When it
+    // goes, what it still has to write gets a short, bounded time.
     static std::unique_ptr<SdBusSession> open(Deadline deadline);
     ~SdBusSession();
     SdBusSession(const SdBusSession&) = delete;
@@ -39,6 +40,11 @@ public:
     SdBusMessage call(const std::string& destination, const std::string& path, const std::string& interface,
                       const std::string& member, Deadline deadline,
                       const std::function<int(sd_bus_message*)>& append = {});
+
+    // A method call that wants no reply, written out before `deadline`; true
+    // when it was. For requests that must reach the peer on the way out.
+    bool send(const std::string& destination, const std::string& path, const std::string& interface,
+              const std::string& member, Deadline deadline, const std::function<int(sd_bus_message*)>& append = {});
 
     // The unique name that owns `name` now, as the bus says.
     std::optional<std::string> nameOwner(const std::string& name, Deadline deadline);
@@ -58,8 +64,9 @@ public:
 
 private:
     struct Served;
-    explicit SdBusSession(sd_bus* bus) : bus_(bus) {}
+    explicit SdBusSession(sd_bus* bus);
     bool waitOnce(Deadline deadline);
+    bool flush(Deadline deadline);
     sd_bus* bus_;
     std::vector<std::unique_ptr<Served>> served_;
 };
