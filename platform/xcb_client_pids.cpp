@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "xcb_client_pids.h"
 
+#include "xcb_bounded_connect.h"
+
 #include <poll.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
@@ -55,11 +57,20 @@ std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::
                                                          pid_t compositor, Deadline deadline) {
     std::map<std::uint32_t, std::int32_t> pids;
     if (windows.empty()) return pids;
-    std::unique_ptr<xcb_connection_t, Disconnect> c{xcb_connect(nullptr, nullptr)};
+    int screen = 0;
+    std::unique_ptr<xcb_connection_t, Disconnect> c{connectBefore(deadline, &screen)};
     if (!c || xcb_connection_has_error(c.get())) return pids;
     const auto server = peerProcessId(xcb_get_file_descriptor(c.get()));
     // The compositor may create the X sockets itself and hand them to XWayland.
     if (!server || (*server != compositor && parentOf(*server) != compositor)) return pids;
+
+    // Replies come in order: once a later request is answered, the
+    // extension's data is known and X-Resource requests no longer wait.
+    xcb_prefetch_extension_data(c.get(), &xcb_res_id);
+    std::unique_ptr<xcb_get_input_focus_reply_t, Free> focus{static_cast<xcb_get_input_focus_reply_t*>(
+        replyBefore(c.get(), xcb_get_input_focus(c.get()).sequence, deadline))};
+    const xcb_query_extension_reply_t* resource = focus ? xcb_get_extension_data(c.get(), &xcb_res_id) : nullptr;
+    if (!resource || !resource->present) return pids;
 
     const auto version = xcb_res_query_version(c.get(), 1, 2);
     std::unique_ptr<xcb_res_query_version_reply_t, Free> versionReply{

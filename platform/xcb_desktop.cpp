@@ -3,12 +3,19 @@
 #include <poll.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "xcb_bounded_connect.h"
 
 namespace platform {
 namespace {
@@ -20,339 +27,595 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
-// Atoms xcb-ewmh does not intern for us.
-constexpr const char* kOpacityAtomName = "_NET_WM_WINDOW_OPACITY";
+enum Atom : std::size_t {
+    kSupportingWmCheck,
+    kClientListStacking,
+    kActiveWindow,
+    kCurrentDesktop,
+    kWmDesktop,
+    kWmPid,
+    kWmState,
+    kStateHidden,
+    kStateAbove,
+    kStateBelow,
+    kStateSkipTaskbar,
+    kWindowOpacity,
+    kWindowType,
+    kTypeNormal,
+    kTypeDialog,
+    kTypeDesktop,
+    kTypeDock,
+    kTypeToolbar,
+    kTypeMenu,
+    kTypeUtility,
+    kTypeSplash,
+    kTypeDropdownMenu,
+    kTypePopupMenu,
+    kTypeTooltip,
+    kTypeNotification,
+    kTypeCombo,
+    kTypeDnd,
+    kAtomCount,
+};
+constexpr const char* kAtomNames[kAtomCount] = {
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_WM_DESKTOP",
+    "_NET_WM_PID",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_BELOW",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_WINDOW_OPACITY",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_WINDOW_TYPE_DND",
+};
+// In the order of the type atoms above.
+constexpr ewmh::WindowType kWindowTypes[] = {
+    ewmh::WindowType::normal,       ewmh::WindowType::dialog,       ewmh::WindowType::desktop,
+    ewmh::WindowType::dock,         ewmh::WindowType::toolbar,      ewmh::WindowType::menu,
+    ewmh::WindowType::utility,      ewmh::WindowType::splash,       ewmh::WindowType::dropdownMenu,
+    ewmh::WindowType::popupMenu,    ewmh::WindowType::tooltip,      ewmh::WindowType::notification,
+    ewmh::WindowType::combo,        ewmh::WindowType::dnd,
+};
+static_assert(std::size(kWindowTypes) == kAtomCount - kTypeNormal);
+
+// Windows are read front to back in batches that grow, so that a qualifying
+// window near the top costs a few requests; a batch's requests stay far below
+// a socket's buffer, so that sending never blocks on a server that stopped reading.
+constexpr std::size_t kFirstBatch = 4, kBatchGrowth = 4, kLargestBatch = 256;
+// Root child, frame, wrapper: deep enough for the reparenting window managers.
+constexpr int kFrameDepth = 3;
+constexpr std::uint32_t kFrameChildrenSearched = 8;  // below the first level
+constexpr std::uint32_t kLongListWords = 1u << 20;
+constexpr std::uint32_t kSourcePager = 2;  // _NET_ACTIVE_WINDOW from a tool acting for the user
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
+
+std::vector<std::uint32_t> words(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32) return {};
+    const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return {first, first + xcb_get_property_value_length(reply) / 4};
+}
+std::optional<std::uint32_t> firstWord(const xcb_get_property_reply_t* reply) {
+    const auto values = words(reply);
+    if (values.empty()) return std::nullopt;
+    return values.front();
+}
 
 }  // namespace
 
 struct XcbDesktop::Connection {
-    xcb_connection_t* xcb = nullptr;
-    int screenNumber = 0;
-    xcb_window_t root = XCB_NONE;
-    xcb_ewmh_connection_t ewmh{};
-    bool ewmhReady = false;
-    xcb_atom_t opacity = XCB_NONE;
-    bool hasClientPids = false;     // X Resource extension 1.2 or later
-    xcb_window_t clock = XCB_NONE;  // our own unmapped window, for server timestamps
-
+    explicit Connection(const MonotonicClock::time_point& limit) : limit(limit) {}
     ~Connection() {
-        if (ewmhReady) xcb_ewmh_connection_wipe(&ewmh);
         if (xcb) xcb_disconnect(xcb);
     }
 
+    const MonotonicClock::time_point& limit;
+    xcb_connection_t* xcb = nullptr;
+    int fd = -1;
+    int screenNumber = 0;
+    xcb_window_t root = XCB_NONE;
+    std::uint32_t resourceIdMask = 0;
+    std::array<xcb_atom_t, kAtomCount> atoms{};
+    bool failed = false;  // the server stopped answering in time, or the connection broke
+    bool focusChanged = false;
+    xcb_window_t clock = XCB_NONE;  // our own unmapped window, for a server timestamp
+    std::optional<xcb_timestamp_t> serverTime;
+
+    // The snapshot.
+    bool managed = false;
+    std::optional<std::uint32_t> managerClient;
+    std::optional<std::uint32_t> currentDesktop;
+    xcb_window_t activeAtStart = XCB_NONE;
+    std::vector<xcb_window_t> rootChildren;  // top first
+    std::size_t nextRoot = 0;
+    std::vector<xcb_window_t> clients;  // _NET_CLIENT_LIST_STACKING, front first
+    std::unordered_set<xcb_window_t> clientSet, delivered;
+    bool leftoversRead = false;
+    std::size_t batch = kFirstBatch;
+    std::optional<std::unordered_map<std::uint32_t, std::int32_t>> serverPids;  // by client, when X-Res answers
+    std::unordered_map<xcb_window_t, ewmh::TopLevelWindow> described;
+    std::deque<xcb_window_t> ready;
+    std::unordered_map<std::int32_t, ActivationPolicy> policies;
+
+    // --- bounded waiting -------------------------------------------------
+
+    void handle(const xcb_generic_event_t& event) {
+        switch (event.response_type & 0x7F) {
+            case XCB_FOCUS_IN:
+            case XCB_FOCUS_OUT:
+                focusChanged = true;
+                break;
+            case XCB_PROPERTY_NOTIFY: {
+                const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+                if (notify.window == clock && !serverTime) serverTime = notify.time;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    void drainEvents() {
+        while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(xcb)}) handle(*event);
+    }
+
+    // Waits until the connection has something to read or `until` passes.
+    bool waitReadable(MonotonicClock::time_point until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - MonotonicClock::now()).count();
+        if (left <= 0) return false;
+        pollfd descriptor{fd, POLLIN, 0};
+        return poll(&descriptor, 1, int(left)) >= 0 || errno == EINTR;
+    }
+
+    // The reply to `sequence`, or null for an X error; once the limit passes
+    // or the connection breaks, null for this and every later wait.
+    void* awaitReply(unsigned int sequence) {
+        if (failed) return nullptr;
+        xcb_flush(xcb);
+        for (;;) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(xcb, sequence, &reply, &error)) {
+                std::free(error);
+                return reply;
+            }
+            if (xcb_connection_has_error(xcb) || !waitReadable(limit)) {
+                failed = true;
+                return nullptr;
+            }
+        }
+    }
+    template <typename T, typename Cookie>
+    Reply<T> await(Cookie cookie) {
+        return Reply<T>(static_cast<T*>(awaitReply(cookie.sequence)));
+    }
+    Reply<xcb_get_property_reply_t> awaitProperty(xcb_get_property_cookie_t cookie) {
+        return await<xcb_get_property_reply_t>(cookie);
+    }
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, Atom atom, xcb_atom_t type, std::uint32_t length = 1) {
+        return xcb_get_property(xcb, 0, window, atoms[atom], type, 0, length);
+    }
+
+    // --- connecting --------------------------------------------------------
+
+    // One round trip: the atoms, X-Resource's presence, the root's children,
+    // and the server timestamp that the activation request carries.
     bool open() {
-        xcb = xcb_connect(nullptr, &screenNumber);
-        if (!xcb || xcb_connection_has_error(xcb)) return false;
+        xcb = connectBefore(limit, &screenNumber);
+        if (!xcb) return false;
+        fd = xcb_get_file_descriptor(xcb);
         const xcb_setup_t* setup = xcb_get_setup(xcb);
+        resourceIdMask = setup->resource_id_mask;
         auto screens = xcb_setup_roots_iterator(setup);
         for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
         if (!screens.rem) return false;
         root = screens.data->root;
 
-        xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(xcb, &ewmh);
-        const auto opacityCookie = xcb_intern_atom(xcb, 0, std::strlen(kOpacityAtomName), kOpacityAtomName);
-        const xcb_query_extension_reply_t* res = xcb_get_extension_data(xcb, &xcb_res_id);
-        const bool resPresent = res && res->present;
-        const auto resVersionCookie = resPresent ? xcb_res_query_version(xcb, 1, 2) : xcb_res_query_version_cookie_t{};
+        xcb_prefetch_extension_data(xcb, &xcb_res_id);
+        std::array<xcb_intern_atom_cookie_t, kAtomCount> atomCookies;
+        for (std::size_t i = 0; i < kAtomCount; ++i)
+            atomCookies[i] = xcb_intern_atom(xcb, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
+        const auto treeCookie = xcb_query_tree(xcb, root);
+        startServerClock();
 
-        ewmhReady = xcb_ewmh_init_atoms_replies(&ewmh, ewmhCookies, nullptr) == 1;
-        if (Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(xcb, opacityCookie, nullptr)})
-            opacity = atom->atom;
-        if (resPresent) {
-            Reply<xcb_res_query_version_reply_t> version{xcb_res_query_version_reply(xcb, resVersionCookie, nullptr)};
-            hasClientPids =
-                version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+        for (std::size_t i = 0; i < kAtomCount; ++i) {
+            const auto atom = await<xcb_intern_atom_reply_t>(atomCookies[i]);
+            if (!atom) return false;
+            atoms[i] = atom->atom;
         }
-        return ewmhReady && !xcb_connection_has_error(xcb);
+        const auto tree = await<xcb_query_tree_reply_t>(treeCookie);
+        if (!tree) return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        rootChildren.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        std::reverse(rootChildren.begin(), rootChildren.end());
+        return !failed;
     }
 
-    // An EWMH window manager names a check window that names itself.
-    bool hasWindowManager() {
-        xcb_window_t check = XCB_NONE, self = XCB_NONE;
-        if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, root), &check,
-                                                    nullptr))
-            return false;
-        return xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check), &self,
-                                                      nullptr) &&
-               self == check;
+    // Touching a property of our own window makes the server send its time.
+    void startServerClock() {
+        clock = xcb_generate_id(xcb);
+        const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, events
+        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, clock, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_change_property(xcb, XCB_PROP_MODE_APPEND, clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    }
+    xcb_timestamp_t serverTimestamp() {
+        while (!serverTime && !failed) {
+            drainEvents();
+            if (serverTime) break;
+            xcb_flush(xcb);
+            if (xcb_connection_has_error(xcb) || !waitReadable(limit)) failed = true;
+        }
+        return serverTime.value_or(XCB_CURRENT_TIME);
     }
 
-    std::vector<xcb_window_t> rootChildrenBottomToTop() {
-        std::vector<xcb_window_t> children;
-        Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(xcb, xcb_query_tree(xcb, root), nullptr)};
-        if (tree) {
-            const xcb_window_t* first = xcb_query_tree_children(tree.get());
-            children.assign(first, first + xcb_query_tree_children_length(tree.get()));
+    // --- the snapshot --------------------------------------------------------
+
+    bool takeSnapshot() {
+        // Answered already: its reply came before the atoms'.
+        const xcb_query_extension_reply_t* resource = xcb_get_extension_data(xcb, &xcb_res_id);
+        const auto checkCookie = askProperty(root, kSupportingWmCheck, XCB_ATOM_WINDOW);
+        const auto stackingCookie = askProperty(root, kClientListStacking, XCB_ATOM_WINDOW, kLongListWords);
+        const auto desktopCookie = askProperty(root, kCurrentDesktop, XCB_ATOM_CARDINAL);
+        const auto activeCookie = askProperty(root, kActiveWindow, XCB_ATOM_WINDOW);
+        std::optional<xcb_res_query_client_ids_cookie_t> idsCookie;
+        if (resource && resource->present) {
+            // Every client's pid in one request; X-Resource before 1.2 answers with an error.
+            const xcb_res_client_id_spec_t everyClient{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            idsCookie = xcb_res_query_client_ids(xcb, 1, &everyClient);
         }
-        return children;
+
+        // An EWMH window manager names a check window that names itself.
+        const auto check = firstWord(awaitProperty(checkCookie).get());
+        std::optional<xcb_get_property_cookie_t> selfCookie;
+        if (check) selfCookie = askProperty(*check, kSupportingWmCheck, XCB_ATOM_WINDOW);
+
+        const auto stacking = awaitProperty(stackingCookie);
+        currentDesktop = firstWord(awaitProperty(desktopCookie).get());
+        activeAtStart = firstWord(awaitProperty(activeCookie).get()).value_or(XCB_NONE);
+        if (idsCookie) readServerPids(*idsCookie);
+        managed = selfCookie && firstWord(awaitProperty(*selfCookie).get()) == check;
+        if (failed) return false;
+
+        if (managed) {
+            managerClient = ewmh::clientOf(*check, resourceIdMask);
+            clients = words(stacking.get());
+            std::reverse(clients.begin(), clients.end());
+            clientSet.insert(clients.begin(), clients.end());
+        }
+        return true;
     }
 
-    // For each window, the child of the root that holds it: its frame under a
-    // reparenting window manager. Asked level by level, one round trip each.
-    std::vector<xcb_window_t> topLevelAncestors(const std::vector<xcb_window_t>& windows) {
-        constexpr int kMaxDepth = 8;
-        std::vector<xcb_window_t> current = windows, ancestors(windows.size(), XCB_NONE);
-        std::vector<std::size_t> pending(windows.size());
-        for (std::size_t i = 0; i < pending.size(); ++i) pending[i] = i;
-        for (int depth = 0; depth < kMaxDepth && !pending.empty(); ++depth) {
-            std::vector<xcb_query_tree_cookie_t> cookies;
-            for (const std::size_t i : pending) cookies.push_back(xcb_query_tree(xcb, current[i]));
-            std::vector<std::size_t> next;
-            for (std::size_t k = 0; k < pending.size(); ++k) {
-                const std::size_t i = pending[k];
-                Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(xcb, cookies[k], nullptr)};
-                if (!tree) continue;
-                if (tree->parent == root) {
-                    ancestors[i] = current[i];
-                } else {
-                    current[i] = tree->parent;
-                    next.push_back(i);
-                }
-            }
-            pending = std::move(next);
+    void readServerPids(xcb_res_query_client_ids_cookie_t cookie) {
+        const auto reply = await<xcb_res_query_client_ids_reply_t>(cookie);
+        if (!reply) return;
+        auto& pids = serverPids.emplace();
+        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
+             xcb_res_client_id_value_next(&ids)) {
+            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                xcb_res_client_id_value_value_length(ids.data) >= 1)
+                pids[ids.data->spec.client] = std::int32_t(*xcb_res_client_id_value_value(ids.data));
         }
-        return ancestors;
     }
 
-    // Managed windows front to back. The order is the X server's own stacking
-    // of their frames: some window managers (fluxbox) leave
-    // _NET_CLIENT_LIST_STACKING stale after a raise; it still breaks ties.
-    std::vector<xcb_window_t> managedFrontToBack() {
-        std::vector<xcb_window_t> clients;
-        xcb_ewmh_get_windows_reply_t list{};
-        if (xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, screenNumber),
-                                                    &list, nullptr)) {
-            clients.assign(list.windows, list.windows + list.windows_len);
-            xcb_ewmh_get_windows_reply_wipe(&list);
-        }
-        std::reverse(clients.begin(), clients.end());
-
-        const auto children = rootChildrenBottomToTop();
-        const auto ancestors = topLevelAncestors(clients);
-        std::vector<std::pair<long, xcb_window_t>> ranked;
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            const auto at = std::find(children.begin(), children.end(), ancestors[i]);
-            ranked.push_back({at == children.end() ? -1L : long(at - children.begin()), clients[i]});
-        }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<xcb_window_t> ordered;
-        for (const auto& [rank, window] : ranked) ordered.push_back(window);
-        return ordered;
+    std::optional<std::int32_t> serverPidOf(xcb_window_t window) const {
+        if (!serverPids) return std::nullopt;
+        const auto found = serverPids->find(ewmh::clientOf(window, resourceIdMask));
+        if (found == serverPids->end()) return std::nullopt;
+        return found->second;
     }
 
-    // The pid the X server knows from the client's socket, else the one the client set.
-    struct PidCookies {
-        xcb_res_query_client_ids_cookie_t fromServer{};
-        xcb_get_property_cookie_t fromClient{};
-    };
-    PidCookies askPid(xcb_window_t window) {
-        PidCookies cookies;
-        if (hasClientPids) {
-            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            cookies.fromServer = xcb_res_query_client_ids(xcb, 1, &spec);
-        }
-        cookies.fromClient = xcb_ewmh_get_wm_pid(&ewmh, window);
-        return cookies;
-    }
-    std::optional<std::int32_t> pidReply(const PidCookies& cookies) {
-        std::optional<std::int32_t> pid;
-        if (hasClientPids) {
-            Reply<xcb_res_query_client_ids_reply_t> reply{
-                xcb_res_query_client_ids_reply(xcb, cookies.fromServer, nullptr)};
-            if (reply) {
-                for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
-                     xcb_res_client_id_value_next(&ids)) {
-                    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                        xcb_res_client_id_value_value_length(ids.data) >= 1) {
-                        pid = std::int32_t(*xcb_res_client_id_value_value(ids.data));
-                        break;
-                    }
-                }
-            }
-        }
-        std::uint32_t claimed = 0;
-        const bool hasClaim = xcb_ewmh_get_wm_pid_reply(&ewmh, cookies.fromClient, &claimed, nullptr);
-        if (!pid && hasClaim && claimed > 0 && claimed <= 0x7FFFFFFFu) pid = std::int32_t(claimed);
-        return pid;
-    }
-
-    ewmh::WindowType typeOf(const xcb_ewmh_get_atoms_reply_t& types) {
-        const std::pair<xcb_atom_t, ewmh::WindowType> known[] = {
-            {ewmh._NET_WM_WINDOW_TYPE_NORMAL, ewmh::WindowType::normal},
-            {ewmh._NET_WM_WINDOW_TYPE_DIALOG, ewmh::WindowType::dialog},
-            {ewmh._NET_WM_WINDOW_TYPE_DESKTOP, ewmh::WindowType::desktop},
-            {ewmh._NET_WM_WINDOW_TYPE_DOCK, ewmh::WindowType::dock},
-            {ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, ewmh::WindowType::toolbar},
-            {ewmh._NET_WM_WINDOW_TYPE_MENU, ewmh::WindowType::menu},
-            {ewmh._NET_WM_WINDOW_TYPE_UTILITY, ewmh::WindowType::utility},
-            {ewmh._NET_WM_WINDOW_TYPE_SPLASH, ewmh::WindowType::splash},
-            {ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, ewmh::WindowType::dropdownMenu},
-            {ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, ewmh::WindowType::popupMenu},
-            {ewmh._NET_WM_WINDOW_TYPE_TOOLTIP, ewmh::WindowType::tooltip},
-            {ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, ewmh::WindowType::notification},
-            {ewmh._NET_WM_WINDOW_TYPE_COMBO, ewmh::WindowType::combo},
-            {ewmh._NET_WM_WINDOW_TYPE_DND, ewmh::WindowType::dnd},
-        };
+    ewmh::WindowType typeOf(const std::vector<std::uint32_t>& types) const {
         // The first type this program knows, in the client's order of preference.
-        for (std::uint32_t i = 0; i < types.atoms_len; ++i)
-            for (const auto& [atom, type] : known)
-                if (types.atoms[i] == atom) return type;
+        for (const std::uint32_t type : types)
+            for (std::size_t i = 0; i < std::size(kWindowTypes); ++i)
+                if (type == atoms[kTypeNormal + i]) return kWindowTypes[i];
         return ewmh::WindowType::normal;
     }
 
-    void applyStates(const xcb_ewmh_get_atoms_reply_t& states, ewmh::TopLevelWindow& window) {
-        for (std::uint32_t i = 0; i < states.atoms_len; ++i) {
-            const xcb_atom_t state = states.atoms[i];
-            if (state == ewmh._NET_WM_STATE_HIDDEN) window.hidden = true;
-            if (state == ewmh._NET_WM_STATE_ABOVE) window.above = true;
-            if (state == ewmh._NET_WM_STATE_BELOW) window.below = true;
-            if (state == ewmh._NET_WM_STATE_SKIP_TASKBAR) window.skipTaskbar = true;
+    void applyStates(const std::vector<std::uint32_t>& states, ewmh::TopLevelWindow& window) const {
+        for (const std::uint32_t state : states) {
+            if (state == atoms[kStateHidden]) window.hidden = true;
+            if (state == atoms[kStateAbove]) window.above = true;
+            if (state == atoms[kStateBelow]) window.below = true;
+            if (state == atoms[kStateSkipTaskbar]) window.skipTaskbar = true;
         }
     }
 
-    // All requests go out first and the replies are read after, in one round trip.
-    std::vector<ewmh::TopLevelWindow> describe(const std::vector<xcb_window_t>& ids, bool managed) {
+    // Reads what the rules need of each window not described yet, a batch
+    // of requests at a time, each batch in one round trip.
+    void describe(const std::vector<xcb_window_t>& windows) {
         struct Cookies {
+            xcb_window_t id;
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_property_cookie_t type, state, desktop, opacity;
-            PidCookies pid;
+            std::optional<xcb_get_property_cookie_t> claimedPid;
         };
-        const auto currentDesktopCookie = xcb_ewmh_get_current_desktop(&ewmh, screenNumber);
-        std::vector<Cookies> cookies;
-        cookies.reserve(ids.size());
-        for (const xcb_window_t id : ids) {
-            cookies.push_back({xcb_get_window_attributes(xcb, id), xcb_ewmh_get_wm_window_type(&ewmh, id),
-                               xcb_ewmh_get_wm_state(&ewmh, id), xcb_ewmh_get_wm_desktop(&ewmh, id),
-                               xcb_get_property(xcb, 0, id, opacity, XCB_ATOM_CARDINAL, 0, 1), askPid(id)});
-        }
-        std::uint32_t currentDesktop = 0;
-        const bool knowsDesktop =
-            xcb_ewmh_get_current_desktop_reply(&ewmh, currentDesktopCookie, &currentDesktop, nullptr);
-
-        std::vector<ewmh::TopLevelWindow> windows;
-        windows.reserve(ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            ewmh::TopLevelWindow window;
-            window.id = ids[i];
-            Reply<xcb_get_window_attributes_reply_t> attributes{
-                xcb_get_window_attributes_reply(xcb, cookies[i].attributes, nullptr)};
-            window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            window.overrideRedirect = attributes && attributes->override_redirect;
-
-            xcb_ewmh_get_atoms_reply_t atoms{};
-            if (xcb_ewmh_get_wm_window_type_reply(&ewmh, cookies[i].type, &atoms, nullptr)) {
-                window.type = typeOf(atoms);
-                xcb_ewmh_get_atoms_reply_wipe(&atoms);
+        std::vector<xcb_window_t> wanted;
+        for (const xcb_window_t id : windows)
+            if (!described.count(id)) wanted.push_back(id);
+        for (std::size_t start = 0; start < wanted.size() && !failed; start += kLargestBatch) {
+            std::vector<Cookies> cookies;
+            for (std::size_t i = start; i < std::min(wanted.size(), start + kLargestBatch); ++i) {
+                const xcb_window_t id = wanted[i];
+                cookies.push_back({id, xcb_get_window_attributes(xcb, id),
+                                   askProperty(id, kWindowType, XCB_ATOM_ATOM, 32),
+                                   askProperty(id, kWmState, XCB_ATOM_ATOM, 32),
+                                   askProperty(id, kWmDesktop, XCB_ATOM_CARDINAL),
+                                   askProperty(id, kWindowOpacity, XCB_ATOM_CARDINAL), std::nullopt});
+                if (!serverPidOf(id)) cookies.back().claimedPid = askProperty(id, kWmPid, XCB_ATOM_CARDINAL);
             }
-            if (xcb_ewmh_get_wm_state_reply(&ewmh, cookies[i].state, &atoms, nullptr)) {
-                applyStates(atoms, window);
-                xcb_ewmh_get_atoms_reply_wipe(&atoms);
+            for (const Cookies& c : cookies) {
+                ewmh::TopLevelWindow window;
+                window.id = c.id;
+                const auto attributes = await<xcb_get_window_attributes_reply_t>(c.attributes);
+                window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                window.overrideRedirect = attributes && attributes->override_redirect;
+                if (const auto types = words(awaitProperty(c.type).get()); !types.empty())
+                    window.type = typeOf(types);
+                applyStates(words(awaitProperty(c.state).get()), window);
+                const auto desktop = firstWord(awaitProperty(c.desktop).get());
+                if (desktop && currentDesktop)
+                    window.onCurrentDesktop = *desktop == *currentDesktop || *desktop == kAllDesktops;
+                window.opacity = firstWord(awaitProperty(c.opacity).get());
+                const auto claimed = c.claimedPid ? firstWord(awaitProperty(*c.claimedPid).get()) : std::nullopt;
+                window.pid = ewmh::ownerPid(serverPidOf(c.id), claimed);
+                if (failed) return;  // a window read only in part is not described
+                described.emplace(c.id, window);
             }
-            std::uint32_t desktop = 0;
-            if (xcb_ewmh_get_wm_desktop_reply(&ewmh, cookies[i].desktop, &desktop, nullptr) && knowsDesktop)
-                window.onCurrentDesktop = desktop == currentDesktop || desktop == 0xFFFFFFFFu;
-            Reply<xcb_get_property_reply_t> opacityReply{xcb_get_property_reply(xcb, cookies[i].opacity, nullptr)};
-            if (opacityReply && opacityReply->format == 32 && xcb_get_property_value_length(opacityReply.get()) >= 4)
-                window.opacity = *static_cast<const std::uint32_t*>(xcb_get_property_value(opacityReply.get()));
-            window.pid = pidReply(cookies[i].pid);
-            // Without a window manager only mapped windows count as the desktop's.
-            if (managed || window.viewable) windows.push_back(window);
         }
-        return windows;
     }
 
-    // A server timestamp: the time of the PropertyNotify that touching our own window causes.
-    xcb_timestamp_t serverTime() {
-        if (clock == XCB_NONE) {
-            clock = xcb_generate_id(xcb);
-            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_create_window(xcb, XCB_COPY_FROM_PARENT, clock, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                              XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    // The clients that `tops` (children of the root, top first) hold, top
+    // first: each top-level window is a client itself or the frame of some,
+    // searched downwards level by level, one round trip a level.
+    std::vector<xcb_window_t> clientsIn(const std::vector<xcb_window_t>& tops) {
+        std::vector<std::vector<xcb_window_t>> held(tops.size());
+        std::vector<std::pair<std::size_t, xcb_window_t>> level;
+        for (std::size_t i = 0; i < tops.size(); ++i) {
+            if (clientSet.count(tops[i]))
+                held[i].push_back(tops[i]);
+            else
+                level.push_back({i, tops[i]});
         }
-        xcb_change_property(xcb, XCB_PROP_MODE_APPEND, clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
-        xcb_flush(xcb);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(xcb)}) {
-                if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-                    if (notify->window == clock) return notify->time;
-                }
+        for (int depth = 0; depth < kFrameDepth && !level.empty() && !failed; ++depth) {
+            std::vector<xcb_query_tree_cookie_t> cookies;
+            for (const auto& [top, window] : level) cookies.push_back(xcb_query_tree(xcb, window));
+            std::vector<std::pair<std::size_t, xcb_window_t>> deeper;
+            for (std::size_t k = 0; k < level.size(); ++k) {
+                const auto tree = await<xcb_query_tree_reply_t>(cookies[k]);
+                if (!tree) continue;
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                const int count = xcb_query_tree_children_length(tree.get());
+                const std::size_t top = level[k].first;
+                for (int c = count - 1; c >= 0; --c)
+                    if (clientSet.count(children[c])) held[top].push_back(children[c]);
+                if (depth == 0 || std::uint32_t(count) <= kFrameChildrenSearched)
+                    for (int c = count - 1; c >= 0; --c) deeper.push_back({top, children[c]});
             }
-            if (xcb_connection_has_error(xcb)) break;
-            pollfd descriptor{xcb_get_file_descriptor(xcb), POLLIN, 0};
-            poll(&descriptor, 1, 10);
+            level.clear();
+            for (const auto& candidate : deeper)
+                if (held[candidate.first].empty()) level.push_back(candidate);
         }
-        return XCB_CURRENT_TIME;
+        std::vector<xcb_window_t> found;
+        for (const auto& clientsOfTop : held)
+            for (const xcb_window_t client : clientsOfTop)
+                if (delivered.insert(client).second) found.push_back(client);
+        return found;
+    }
+
+    std::vector<xcb_window_t> nextRootChildren() {
+        const std::size_t end = std::min(rootChildren.size(), nextRoot + batch);
+        std::vector<xcb_window_t> tops(rootChildren.begin() + long(nextRoot), rootChildren.begin() + long(end));
+        nextRoot = end;
+        batch = std::min(batch * kBatchGrowth, kLargestBatch);
+        return tops;
+    }
+
+    // Reads the next batch of windows into `ready`; false at the end.
+    bool readBatch() {
+        if (!managed) {
+            const auto tops = nextRootChildren();
+            if (tops.empty()) return false;
+            describe(tops);
+            ready.insert(ready.end(), tops.begin(), tops.end());
+            return true;
+        }
+        if (nextRoot < rootChildren.size()) {
+            const auto found = clientsIn(nextRootChildren());
+            describe(found);
+            ready.insert(ready.end(), found.begin(), found.end());
+            return true;
+        }
+        if (leftoversRead) return false;
+        // Managed windows under no frame that was found, in the window manager's order.
+        leftoversRead = true;
+        std::vector<xcb_window_t> leftovers;
+        for (const xcb_window_t client : clients)
+            if (delivered.insert(client).second) leftovers.push_back(client);
+        describe(leftovers);
+        ready.insert(ready.end(), leftovers.begin(), leftovers.end());
+        return true;
+    }
+
+    std::optional<ListedWindow> nextWindow() {
+        for (;;) {
+            if (failed) return std::nullopt;  // nothing behind a window that could not be read
+            while (!ready.empty()) {
+                const xcb_window_t id = ready.front();
+                ready.pop_front();
+                const auto found = described.find(id);
+                if (found == described.end()) continue;
+                // Without a window manager only mapped windows count as the desktop's.
+                if (!managed && !found->second.viewable) continue;
+                if (auto info = ewmh::windowInfo(found->second)) return ListedWindow{std::move(*info), id};
+            }
+            if (!readBatch()) return std::nullopt;
+        }
+    }
+
+    ActivationPolicy policyOf(std::int32_t pid) {
+        if (const auto known = policies.find(pid); known != policies.end()) return known->second;
+        // The windows that may be the process's: its clients', and those whose client the server has no pid for.
+        std::vector<xcb_window_t> candidates;
+        for (const xcb_window_t window : managed ? clients : rootChildren) {
+            const auto serverPid = serverPidOf(window);
+            if (!serverPid || *serverPid == pid) candidates.push_back(window);
+        }
+        describe(candidates);
+        if (failed) return ActivationPolicy::prohibited;
+        std::vector<ewmh::TopLevelWindow> owned;
+        for (const xcb_window_t window : candidates) {
+            const auto found = described.find(window);
+            if (found != described.end() && found->second.pid == pid && (managed || found->second.viewable))
+                owned.push_back(found->second);
+        }
+        return policies[pid] = ewmh::activationPolicyOf(pid, owned);
+    }
+
+    // --- activation and the front-most application ---------------------------
+
+    bool activate(xcb_window_t window) {
+        if (failed) return false;
+        // Selected before the request, so that the switch cannot come first.
+        const std::uint32_t events = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(xcb, window, XCB_CW_EVENT_MASK, &events);
+        const xcb_timestamp_t time = serverTimestamp();
+        if (managed) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = atoms[kActiveWindow];
+            message.data.data32[0] = kSourcePager;
+            message.data.data32[1] = time;
+            message.data.data32[2] = activeAtStart;
+            xcb_send_event(xcb, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+        } else {
+            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(xcb, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            xcb_set_input_focus(xcb, XCB_INPUT_FOCUS_PARENT, window, time);
+        }
+        return xcb_flush(xcb) > 0;
+    }
+
+    std::optional<std::int32_t> pidOf(xcb_window_t window) {
+        if (const auto pid = serverPidOf(window)) return pid;
+        if (const auto found = described.find(window); found != described.end() && found->second.pid)
+            return found->second.pid;
+        // A client that connected after the snapshot.
+        std::optional<xcb_res_query_client_ids_cookie_t> idsCookie;
+        const xcb_query_extension_reply_t* resource = xcb_get_extension_data(xcb, &xcb_res_id);
+        if (resource && resource->present) {
+            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            idsCookie = xcb_res_query_client_ids(xcb, 1, &spec);
+        }
+        const auto claimedCookie = askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
+        std::optional<std::int32_t> fromServer;
+        if (idsCookie) {
+            if (const auto reply = await<xcb_res_query_client_ids_reply_t>(*idsCookie)) {
+                for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem && !fromServer;
+                     xcb_res_client_id_value_next(&ids))
+                    if (xcb_res_client_id_value_value_length(ids.data) >= 1)
+                        fromServer = std::int32_t(*xcb_res_client_id_value_value(ids.data));
+            }
+        }
+        return ewmh::ownerPid(fromServer, firstWord(awaitProperty(claimedCookie).get()));
+    }
+
+    std::optional<std::int32_t> frontmostOwner() {
+        if (failed) return std::nullopt;
+        const auto focusCookie = xcb_get_input_focus(xcb);
+        std::optional<xcb_get_property_cookie_t> activeCookie;
+        if (managed) activeCookie = askProperty(root, kActiveWindow, XCB_ATOM_WINDOW);
+        const auto focus = await<xcb_get_input_focus_reply_t>(focusCookie);
+        const auto active = activeCookie ? firstWord(awaitProperty(*activeCookie).get()) : std::nullopt;
+        if (!focus || failed) return std::nullopt;
+        const auto window = ewmh::frontWindow({focus->focus, root, active, managerClient, resourceIdMask});
+        if (!window) return std::nullopt;
+        return pidOf(*window);
+    }
+
+    void waitForFocusChange(MonotonicClock::time_point date) {
+        for (;;) {
+            drainEvents();
+            if (focusChanged) {
+                focusChanged = false;
+                return;
+            }
+            xcb_flush(xcb);
+            if (xcb_connection_has_error(xcb) || !waitReadable(date)) return;
+        }
     }
 };
 
 XcbDesktop::XcbDesktop() = default;
 XcbDesktop::~XcbDesktop() = default;
 
+void XcbDesktop::setWaitLimit(MonotonicClock::time_point limit) {
+    limit_ = limit;
+}
+
 XcbDesktop::Connection* XcbDesktop::connection() {
     if (!tried_) {
         tried_ = true;
-        auto opened = std::make_unique<Connection>();
+        auto opened = std::make_unique<Connection>(limit_);
         if (opened->open()) connection_ = std::move(opened);
     }
-    if (connection_ && xcb_connection_has_error(connection_->xcb)) connection_.reset();
+    if (connection_ && (connection_->failed || xcb_connection_has_error(connection_->xcb))) return nullptr;
     return connection_.get();
 }
 
-std::vector<ewmh::TopLevelWindow> XcbDesktop::topLevelWindows() {
+bool XcbDesktop::beginSnapshot() {
     Connection* c = connection();
-    if (!c) return {};
-    if (c->hasWindowManager()) return c->describe(c->managedFrontToBack(), true);
-    auto ids = c->rootChildrenBottomToTop();
-    std::reverse(ids.begin(), ids.end());
-    return c->describe(ids, false);
+    return c && c->takeSnapshot();
 }
 
-std::optional<std::int32_t> XcbDesktop::activeWindowOwner() {
+std::optional<ListedWindow> XcbDesktop::nextWindow() {
     Connection* c = connection();
-    if (!c) return std::nullopt;
-    xcb_window_t active = XCB_NONE;
-    if (c->hasWindowManager()) {
-        if (!xcb_ewmh_get_active_window_reply(&c->ewmh, xcb_ewmh_get_active_window(&c->ewmh, c->screenNumber), &active,
-                                              nullptr))
-            return std::nullopt;
-    } else {
-        Reply<xcb_get_input_focus_reply_t> focus{
-            xcb_get_input_focus_reply(c->xcb, xcb_get_input_focus(c->xcb), nullptr)};
-        if (!focus || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == c->root) return std::nullopt;
-        active = focus->focus;
-    }
-    if (active == XCB_NONE) return std::nullopt;
-    return c->pidReply(c->askPid(active));
+    return c ? c->nextWindow() : std::nullopt;
 }
 
-void XcbDesktop::activate(std::uint32_t window) {
+ActivationPolicy XcbDesktop::activationPolicyOf(std::int32_t pid) {
     Connection* c = connection();
-    if (!c) return;
-    const xcb_timestamp_t time = c->serverTime();
-    if (c->hasWindowManager()) {
-        xcb_window_t current = XCB_NONE;
-        xcb_ewmh_get_active_window_reply(&c->ewmh, xcb_ewmh_get_active_window(&c->ewmh, c->screenNumber), &current,
-                                         nullptr);
-        xcb_ewmh_request_change_active_window(&c->ewmh, c->screenNumber, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
-                                              time, current);
-    } else {
-        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c->xcb, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_set_input_focus(c->xcb, XCB_INPUT_FOCUS_PARENT, window, time);
-    }
-    xcb_flush(c->xcb);
+    return c ? c->policyOf(pid) : ActivationPolicy::prohibited;
 }
 
-bool XcbDesktop::waitForEvents(int timeoutMs) {
+bool XcbDesktop::activate(std::uint32_t window) {
     Connection* c = connection();
-    if (!c) return false;
-    pollfd descriptor{xcb_get_file_descriptor(c->xcb), POLLIN, 0};
-    poll(&descriptor, 1, timeoutMs);
-    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c->xcb)}) {
+    return c && c->activate(window);
+}
+
+std::optional<std::int32_t> XcbDesktop::frontmostOwner() {
+    Connection* c = connection();
+    return c ? c->frontmostOwner() : std::nullopt;
+}
+
+void XcbDesktop::waitForFocusChange(MonotonicClock::time_point date) {
+    if (Connection* c = connection()) {
+        c->waitForFocusChange(date);
+        return;
     }
-    return true;
+    // No connection to serve: the slice is a plain pause.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(date - MonotonicClock::now()).count();
+    if (left > 0) poll(nullptr, 0, int(left));
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "xcb_xwayland_check.h"
 
+#include "xcb_bounded_connect.h"
+
 #include <poll.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -43,12 +45,17 @@ std::unique_ptr<Reply, decltype(&std::free)> owned(void* reply) {
 
 std::optional<bool> isXWaylandServer(Deadline deadline) {
     int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, Disconnect> c{xcb_connect(nullptr, &screenNumber)};
+    std::unique_ptr<xcb_connection_t, Disconnect> c{connectBefore(deadline, &screenNumber)};
     if (!c || xcb_connection_has_error(c.get())) return std::nullopt;
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) return std::nullopt;
 
+    // Replies come in order: once a later request is answered, asking for
+    // the extension's data no longer waits on the server.
+    xcb_prefetch_extension_data(c.get(), &xcb_randr_id);
+    if (!owned<xcb_get_input_focus_reply_t>(replyBefore(c.get(), xcb_get_input_focus(c.get()).sequence, deadline)))
+        return std::nullopt;
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c.get(), &xcb_randr_id);
     if (!randr || !randr->present) return false;  // XWayland always has RandR
     const auto resources = owned<xcb_randr_get_screen_resources_current_reply_t>(replyBefore(
