@@ -63,6 +63,7 @@ else()
     platform/kwin_window_rules.cpp
     platform/kwin_scripts.cpp
     platform/xcb_client_pids.cpp
+    platform/procfs_socket_holder.cpp
     platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp
     platform/xcb_bounded_connect.cpp

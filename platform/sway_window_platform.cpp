@@ -51,7 +51,7 @@ public:
     const sway::Tree& tree() {
         if (!snapshot_) {
             snapshot_ = fetchTree().value_or(sway::Tree{});
-            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), compositor_, deadline_);
+            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
         }
         return *snapshot_;
     }
@@ -64,7 +64,7 @@ public:
         const sway::View* view = now ? sway::focusedView(*now) : nullptr;
         if (!view) return std::nullopt;
         if (view->x11Window && !xPids_.contains(view->x11Window))
-            xPids_.merge(xwaylandClientPids({view->x11Window}, compositor_, deadline_));
+            xPids_.merge(xwaylandClientPids({view->x11Window}, {compositor_}, deadline_));
         return sway::trustedPid(*view, xPids_);
     }
 

@@ -54,7 +54,8 @@ void* replyBefore(xcb_connection_t* c, unsigned sequence, Deadline deadline) {
 }  // namespace
 
 std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                         pid_t compositor, Deadline deadline) {
+                                                         const std::vector<pid_t>& compositorProcesses,
+                                                         Deadline deadline) {
     std::map<std::uint32_t, std::int32_t> pids;
     if (windows.empty()) return pids;
     int screen = 0;
@@ -62,7 +63,11 @@ std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::
     if (!c || xcb_connection_has_error(c.get())) return pids;
     const auto server = peerProcessId(xcb_get_file_descriptor(c.get()));
     // The compositor may create the X sockets itself and hand them to XWayland.
-    if (!server || (*server != compositor && parentOf(*server) != compositor)) return pids;
+    const auto isCompositor = [&](std::optional<pid_t> pid) {
+        return pid && std::find(compositorProcesses.begin(), compositorProcesses.end(), *pid) !=
+                          compositorProcesses.end();
+    };
+    if (!server || (!isCompositor(server) && !isCompositor(parentOf(*server)))) return pids;
 
     // Replies come in order: once a later request is answered, the
     // extension's data is known and X-Resource requests no longer wait.

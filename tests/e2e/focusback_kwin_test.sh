@@ -138,4 +138,22 @@ check "it gives up after about 0.8 s ($ELAPSED_MS ms)" test "$ELAPSED_MS" -ge 70
 e2e_stop "$SILENT"
 
 DBUS_SESSION_BUS_ADDRESS=$REAL_BUS
+kwin_stop_server
+
+# KWin as Plasma starts it: the wrapper's process holds the Wayland socket,
+# kwin_wayland (its child, given the socket) owns org.kde.KWin.
+echo "# KWin through kwin_wayland_wrapper"
+if kwin_start_server --wrapper; then
+    open_wayland back || fail "wrapper: back window opens"
+    open_wayland front || fail "wrapper: front window opens"
+    FRONT=$WINDOW_PID
+    expect_status "wrapper: front window is the caller's" 2 "$FRONT"
+    open_wayland palette || fail "wrapper: palette opens"
+    kwin_eval "$ACTIVATE byCaption(\"palette\").keepAbove = true; activate(\"palette\"); out(1);" >/dev/null
+    expect_status "wrapper: a kept-above window has the focus" 0 "$NOBODY"
+    check "wrapper: front is active" active_is front
+    kwin_stop_server
+else
+    fail "KWin starts through its wrapper" "$(tail -5 "$KWIN_LOG")"
+fi
 e2e_finish

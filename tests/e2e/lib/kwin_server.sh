@@ -4,7 +4,9 @@
 # file capability that a sandbox may refuse at exec, so a plain copy runs.
 # Sets DBUS_SESSION_BUS_ADDRESS, WAYLAND_DISPLAY, XDG_RUNTIME_DIR and, with
 # XWayland, DISPLAY, for this script only.
-#   kwin_start_server [--xwayland]      kwin_stop_server
+#   kwin_start_server [--xwayland | --wrapper]      kwin_stop_server
+# With --wrapper, KWin starts as Plasma starts it: kwin_wayland_wrapper makes
+# the Wayland socket (wayland-0) and hands it to the kwin_wayland it runs.
 #   needs harness.sh
 
 kwin_start_server() {
@@ -12,21 +14,33 @@ kwin_start_server() {
     local name="kwin-$KWIN_STARTS"
     KWIN_RUNTIME="$E2E_DIR/$name-run"
     mkdir -m 700 -p "$KWIN_RUNTIME" "$E2E_DIR/$name-home"
+    mkdir -p "$E2E_DIR/kwin-bin"
     [ -x "$E2E_DIR/kwin_wayland" ] || cp "$(command -v kwin_wayland)" "$E2E_DIR/kwin_wayland" || return 1
+    [ -x "$E2E_DIR/kwin-bin/kwin_wayland" ] || cp "$E2E_DIR/kwin_wayland" "$E2E_DIR/kwin-bin/kwin_wayland" || return 1
 
     local bus="$E2E_DIR/$name-bus"
     kwin_start_bus "$bus" || return 1
     KWIN_BUS_PID=$BUS_PID
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
 
-    e2e_spawn env -i PATH="$PATH" HOME="$E2E_DIR/$name-home" XDG_RUNTIME_DIR="$KWIN_RUNTIME" \
+    local program=("$E2E_DIR/kwin_wayland") socket=$name
+    if [ "${1:-}" = --wrapper ]; then
+        shift
+        # The wrapper runs kwin_wayland from PATH: our copy.
+        program=(kwin_wayland_wrapper)
+        socket=wayland-0
+    fi
+    e2e_spawn env -i PATH="$E2E_DIR/kwin-bin:$PATH" HOME="$E2E_DIR/$name-home" XDG_RUNTIME_DIR="$KWIN_RUNTIME" \
         DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" KWIN_COMPOSE=Q \
-        "$E2E_DIR/kwin_wayland" --virtual --no-lockscreen --socket "$name" "$@" >"$E2E_DIR/$name.log" 2>&1
+        "${program[@]}" --virtual --no-lockscreen --socket "$name" "$@" >"$E2E_DIR/$name.log" 2>&1
     KWIN_PID=$!
     KWIN_LOG="$E2E_DIR/$name.log"
-    export XDG_RUNTIME_DIR="$KWIN_RUNTIME" WAYLAND_DISPLAY="$name"
+    export XDG_RUNTIME_DIR="$KWIN_RUNTIME" WAYLAND_DISPLAY="$socket"
     unset DISPLAY
     e2e_wait_until 15 kwin_has_scripting || return 1
+    # The wrapper's kwin_wayland is stopped by its pid too.
+    local child
+    for child in $(ps --ppid "$KWIN_PID" -o pid= 2>/dev/null); do E2E_PIDS+=("$child"); done
     if [ "${1:-}" = --xwayland ]; then
         e2e_wait_until 15 kwin_find_xwayland || return 1
         export DISPLAY=$KWIN_XWAYLAND_DISPLAY
@@ -53,7 +67,11 @@ kwin_find_xwayland() {
 }
 
 kwin_stop_server() {
+    # The wrapper first, so that it does not start its kwin_wayland again.
+    local children child
+    children=$(ps --ppid "$KWIN_PID" -o pid= 2>/dev/null)
     e2e_stop "$KWIN_PID"
+    for child in $children; do e2e_stop "$child"; done
     e2e_stop "$KWIN_BUS_PID"
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 }
