@@ -68,6 +68,8 @@ else()
     platform/xcb_window_platform.cpp
     platform/xcb_bounded_connect.cpp
     platform/xcb_desktop.cpp
+    platform/xcb_link.cpp
+    platform/xcb_window_snapshot.cpp
     platform/xcb_running_applications.cpp
     platform/posix_quiet_process.cpp
   )

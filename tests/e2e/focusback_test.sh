@@ -184,5 +184,10 @@ x_open_window --title plain
 x_open_window --no-input --title unfocusable
 expect_status "openbox: window that cannot be activated" 1 "$NOBODY"
 check "it waited for about 0.8 s" test "$ELAPSED_MS" -ge 750
+# The X server stops answering during that wait: the wait still ends by its deadline.
+e2e_spawn bash -c "sleep 0.3; kill -STOP $X_SERVER_PID"
+expect_status "openbox: X server stopped during the confirmation" 1 "$NOBODY"
+kill -CONT "$X_SERVER_PID"
+check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 3000
 
 e2e_finish
