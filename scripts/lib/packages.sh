@@ -33,4 +33,4 @@ DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
 # The Wayland desktops: sway's IPC (JSON), KWin over sd-bus, RandR for telling
 # XWayland apart, and our Wayland test client (wayland-scanner comes with libwayland-dev).
 BUILD_PACKAGES+=(libsystemd-dev libxcb-randr0-dev libwayland-dev wayland-protocols)
-WAYLAND_TEST_PACKAGES=(sway kwin-wayland xwayland dbus-daemon jq x11-utils)
+WAYLAND_TEST_PACKAGES=(sway kwin-wayland xwayland dbus-daemon dbus-bin jq x11-utils procps python3 passwd util-linux)
