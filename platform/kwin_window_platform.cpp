@@ -90,6 +90,8 @@ public:
         // Only KWin's own connection may report to us.
         bus_->serve(kReportPath, [this](sd_bus_message* message) { receive(message); });
     }
+    // Unloading writes to the bus, which may hand a late report to receive():
+    // done first, while every member it touches is still there.
     ~KwinDesktop() { activation_.reset(); }
 
     void boundWaitsBy(Deadline limit) { limit_ = limit; }
