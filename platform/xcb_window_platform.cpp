@@ -55,8 +55,4 @@ WindowPlatform openXcbWindowPlatform() {
     };
 }
 
-WindowPlatform openWindowPlatform() {
-    return openXcbWindowPlatform();
-}
-
 }  // namespace platform

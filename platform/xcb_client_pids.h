@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The pids of XWayland clients as the X server knows them (the X Resource
+// extension, from each client's socket), not as the clients claim them.
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "posix_unix_socket.h"
+
+namespace platform {
+
+// For each X window id, the pid of the client that created it, asked of the
+// X server of DISPLAY, and only when that server is an XWayland that the
+// compositor runs: the pid behind the X socket is one of the compositor's
+// processes (which made the socket) or a child of one. Windows it cannot
+// vouch for are left out.
+std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
+                                                         const std::vector<pid_t>& compositorProcesses,
+                                                         Deadline deadline);
+
+}  // namespace platform
