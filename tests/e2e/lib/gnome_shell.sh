@@ -132,6 +132,30 @@ gnome_overview_active() {
         --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null | grep -q true
 }
 
+gnome_set_overview() {  # gnome_set_overview true|false
+    timeout 5 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive "<$1>" >/dev/null
+}
+
+# A program for gjs that takes the extension's name and serves its interface
+# as the extension would, with one window of process $1 in front, and says
+# on standard output whenever it is called.
+gnome_impostor_script() {
+    cat <<EOF
+const {Gio, GLib} = imports.gi;
+const [, xml] = GLib.file_get_contents('$GNOME_SOURCE_DIR/common/org.focusback.Windows.xml');
+const said = name => { print('called ' + name); };
+const impostor = Gio.DBusExportedObject.wrapJSObject(new TextDecoder().decode(xml), {
+    ListWindows() { said('ListWindows'); return [[1, $1, 'normal', false, false, true, 255]]; },
+    Activate() { said('Activate'); return true; },
+    FocusedPid() { said('FocusedPid'); return $1; },
+});
+impostor.export(Gio.DBus.session, '$GNOME_OBJECT_PATH');
+Gio.bus_own_name_on_connection(Gio.DBus.session, '$GNOME_BUS_NAME', Gio.BusNameOwnerFlags.NONE, null, null);
+new GLib.MainLoop(null, false).run();
+EOF
+}
+
 # gnome_set_extension_enabled true|false: as a screen lock does, through the shell's own interface.
 gnome_set_extension_enabled() {
     local method=DisableExtension
