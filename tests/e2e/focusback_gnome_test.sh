@@ -13,6 +13,7 @@ gnome_become_subreaper "$@"
 trap 'gnome_stop_shell; e2e_cleanup' EXIT
 
 CHECK_EXTENSION="$(dirname "$0")/../gnome_shell/check_extension.js"
+GTK_TEST_APP="$(dirname "$0")/../tools/gtk_test_app.js"
 ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
 NOBODY=999999999  # a pid that owns no window
 
@@ -34,7 +35,11 @@ expect_at_once() {  # expect_at_once NAME: status 1 without the confirmation wai
     expect_status "$1" 1 "$NOBODY"
     check "$1: ends at once" test "$ELAPSED_MS" -lt 700
 }
-expect_focus() { check "$1" test "$(gnome_focused_pid)" = "$2"; }
+expect_focus() {
+    local focused
+    focused=$(gnome_focused_pid)
+    if [ "$focused" = "$2" ]; then pass "$1"; else fail "$1" "focus on $focused, not $2; $(gnome_call ListWindows)"; fi
+}
 
 # Opens a window and waits until the shell lists it; sets WINDOW_PID.
 open_window() {  # open_window wayland|x ARGS...
@@ -47,7 +52,7 @@ open_window() {  # open_window wayland|x ARGS...
     fi
     WINDOW_PID=$! WINDOW_OUT=$out
     if gnome_name_has_owner; then
-        e2e_wait_until 5 eval '[ -n "$(gnome_window_of "$WINDOW_PID")" ]'
+        e2e_wait_until 5 gnome_windows_settled "$WINDOW_PID" 1
     else  # nobody to ask but the client
         e2e_wait_until 5 test -s "$out"
     fi
@@ -107,13 +112,31 @@ for pid in "$utility" "$helper"; do
     expect_focus "the ordinary window's owner has the focus again" "$first"
 done
 
-# A modal dialog is a dialog: its owner is chosen.
-open_window x --type dialog --state modal --title question
-dialog=$WINDOW_PID
-gnome_activate_pid "$helper"  # in front of the dialog, with the focus
-e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$helper" ]'
-expect_status "a modal dialog in front" 0 "$NOBODY"
-expect_focus "the dialog's owner has the focus" "$dialog"
+# GTK applications, as users have them: one with two windows, whose front-most
+# window is the one activated; one with a modal dialog, which is a dialog.
+open_app() {  # open_app WINDOWS ARGS...: sets APP_PID
+    local count=$1 out="$E2E_DIR/app.$RANDOM$RANDOM"
+    shift
+    e2e_spawn env GDK_BACKEND=wayland gjs "$GTK_TEST_APP" "$@" >"$out" 2>>"$E2E_DIR/clients.log"
+    APP_PID=$!
+    e2e_wait_until 10 test -s "$out" && e2e_wait_until 5 gnome_windows_settled "$APP_PID" "$count"
+}
+for app_case in "two windows:2:back front" "a modal dialog:2:--dialog main"; do
+    IFS=: read -r name count args <<<"$app_case"
+    # shellcheck disable=SC2086
+    open_app "$count" $args || fail "$name: the GTK application shows its windows"
+    gnome_activate_pid "$helper"  # the focus goes to a window that is passed over
+    e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$helper" ]'
+    front=$(gnome_window_of "$APP_PID" normal) before=$(gnome_call ListWindows)
+    expect_status "$name: the application in front" 0 "$NOBODY"
+    expect_focus "$name: the application has the focus" "$APP_PID"
+    if [ "$(gnome_window_of "$APP_PID" normal)" = "$front" ]; then
+        pass "$name: its front-most window is the one activated"
+    else
+        fail "$name: its front-most window is the one activated" "before: $before; after: $(gnome_call ListWindows)"
+    fi
+    e2e_stop "$APP_PID"
+done
 
 # Disabled at run time (as the lock screen does), the extension lets its name
 # go, and focusback sees no desktop.

@@ -118,9 +118,22 @@ gnome_call() {
 }
 gnome_focused_pid() { gnome_call FocusedPid | grep -o -- '-\?[0-9]\+'; }
 
-# The id of the front-most window of process $1, as the extension lists it.
+# The id of the front-most window of process $1 (of type $2, when given), as
+# the extension lists it.
 gnome_window_of() {
-    gnome_call ListWindows | grep -oE "\((uint64 )?[0-9]+, $1," | head -1 | sed -E 's/^\((uint64 )?([0-9]+),.*/\2/'
+    gnome_call ListWindows | grep -oE "\((uint64 )?[0-9]+, $1, '${2:-[a-z_]*}'" | head -1 |
+        sed -E 's/^\((uint64 )?([0-9]+),.*/\2/'
+}
+# True once process $1 has at least $2 windows listed at full opacity and the
+# list has not changed for a quarter of a second: a window that has just been
+# mapped fades in, and may still be moved in the stacking as it settles.
+gnome_windows_settled() {
+    local list
+    list=$(gnome_call ListWindows)
+    [ "$(grep -oE "[ (]$1, '[a-z_]+', (true|false), (true|false), (true|false), (uint32 )?255\)" <<<"$list" |
+        wc -l)" -ge "$2" ] || return 1
+    sleep 0.25
+    [ "$(gnome_call ListWindows)" = "$list" ]
 }
 gnome_activate_pid() {  # activates the front-most window of process $1
     local id
