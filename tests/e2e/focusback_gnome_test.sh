@@ -138,6 +138,12 @@ for app_case in "two windows:2:back front" "a modal dialog:2:--dialog main"; do
     e2e_stop "$APP_PID"
 done
 
+# A shell that has stopped answering: every call is bounded.
+kill -STOP "$GNOME_SHELL_PID"
+expect_status "a shell that does not answer" 1 "$NOBODY"
+check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 3000
+kill -CONT "$GNOME_SHELL_PID"
+
 # Disabled at run time (as the lock screen does), the extension lets its name
 # go, and focusback sees no desktop.
 gnome_set_extension_enabled false
