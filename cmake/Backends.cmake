@@ -35,6 +35,11 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh xcb-res)
+  # The Wayland desktops: sway's IPC (JSON), KWin over the session bus (sd-bus),
+  # and RandR to tell XWayland from a real X server.
+  pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+  pkg_check_modules(XCB_RANDR REQUIRED IMPORTED_TARGET xcb-randr)
+  find_package(nlohmann_json REQUIRED)
 
   set(MICPROBE_BACKEND_SOURCES
     platform/pulse_audio_platform.cpp
@@ -46,11 +51,24 @@ else()
   set(MICPROBE_BACKEND_LIBRARIES PkgConfig::LIBPULSE)
 
   set(FOCUSBACK_BACKEND_SOURCES
+    platform/desktop_selection.cpp
+    platform/desktop_choice.cpp
+    platform/no_desktop_window_platform.cpp
+    platform/posix_unix_socket.cpp
+    platform/sdbus_session.cpp
+    platform/sway_ipc.cpp
+    platform/sway_tree_rules.cpp
+    platform/sway_window_platform.cpp
+    platform/kwin_window_platform.cpp
+    platform/kwin_window_rules.cpp
+    platform/kwin_scripts.cpp
+    platform/xcb_client_pids.cpp
+    platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp
     platform/xcb_desktop.cpp
     platform/xcb_running_applications.cpp
     platform/posix_quiet_process.cpp
     platform/posix_watchdog.cpp
   )
-  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB)
+  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB PkgConfig::XCB_RANDR PkgConfig::LIBSYSTEMD nlohmann_json::nlohmann_json)
 endif()

@@ -7,7 +7,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kConfirmationWait = 800ms;
 constexpr auto kRunLoopSlice = 10ms;
 // From this version on, activation is a request and "ignoring other apps" is ignored.
 constexpr platform::OperatingSystemVersion kCooperativeActivationSince{14, 0, 0};
@@ -20,18 +19,21 @@ bool isFrontmost(platform::RunningApplications& applications, const platform::Ru
 
 }  // namespace
 
-ExitStatus activateAndConfirm(platform::RunningApplication& chosen, std::int32_t givenPid,
-                              const platform::VersionGate& version, platform::RunningApplications& applications,
-                              platform::RunLoop& runLoop) {
+ExitStatus activateAndConfirm(FrontmostOwner& selection, std::int32_t givenPid, const platform::VersionGate& version,
+                              platform::RunningApplications& applications, platform::RunLoop& runLoop) {
+    platform::RunningApplication& chosen = *selection.application;
     if (chosen.processIdentifier() == givenPid) return kOwnWindowInFront;
 
     const platform::ActivationOptions options = version.isAtLeast(kCooperativeActivationSince)
                                                     ? platform::kActivateNoOptions
                                                     : platform::kActivateIgnoringOtherApps;
-    chosen.activateWithOptions(options);
+    chosen.activateWithOptions(options, selection.window);
 
     // Monotonic, so that a clock set back during the wait cannot stretch it.
+    // The platform's own waits end by it too; a slice ends early on an event
+    // that can change the answer, so the poll follows the switch at once.
     const auto deadline = runLoop.now() + kConfirmationWait;
+    runLoop.boundWaitsBy(deadline);
     while (runLoop.now() < deadline) {
         if (isFrontmost(applications, chosen)) return kActivated;
         runLoop.runUntil(runLoop.now() + kRunLoopSlice);

@@ -1,16 +1,19 @@
 #pragma once
 // Hands focus to the chosen application and waits, bounded, to see it arrive.
+#include <chrono>
 #include <cstdint>
 
 #include "exit_status.h"
+#include "owner_selection.h"
 #include "run_loop.h"
 #include "running_applications.h"
 #include "version_gate.h"
 
 namespace focusback {
 
-ExitStatus activateAndConfirm(platform::RunningApplication& chosen, std::int32_t givenPid,
-                              const platform::VersionGate& version, platform::RunningApplications& applications,
-                              platform::RunLoop& runLoop);
+inline constexpr std::chrono::milliseconds kConfirmationWait{800};
+
+ExitStatus activateAndConfirm(FrontmostOwner& chosen, std::int32_t givenPid, const platform::VersionGate& version,
+                              platform::RunningApplications& applications, platform::RunLoop& runLoop);
 
 }  // namespace focusback

@@ -16,12 +16,15 @@ int run(std::span<const std::string_view> arguments, const Platform& platform, s
     const auto givenPid = parsePidText(arguments[1]);
     if (!givenPid) return kUsage;
 
-    const auto windows =
-        windowSnapshot(platform.windows.copyWindowInfo(kOnScreenWithoutDesktop, platform::kCGNullWindowID));
-    const auto frontmost = frontmostOwner(windows, platform.applications);
-    if (!frontmost) return kNothingActivated;
+    // The selection's platform queries get as long as the confirmation wait:
+    // a window server that stops answering ends the run as a refusal would.
+    platform.runLoop.boundWaitsBy(platform.runLoop.now() + kConfirmationWait);
+    const auto windows = platform.windows.copyWindowInfo(kOnScreenWithoutDesktop, platform::kCGNullWindowID);
+    if (!windows) return kNothingActivated;
+    auto frontmost = frontmostOwner(*windows, platform.applications);
+    if (!frontmost.application) return kNothingActivated;
 
-    return activateAndConfirm(*frontmost, *givenPid, platform.version, platform.applications, platform.runLoop);
+    return activateAndConfirm(frontmost, *givenPid, platform.version, platform.applications, platform.runLoop);
 }
 
 }  // namespace focusback

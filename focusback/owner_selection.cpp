@@ -29,11 +29,13 @@ std::unique_ptr<platform::RunningApplication> qualifyingOwner(const WindowInfo& 
     return owner;
 }
 
-std::unique_ptr<platform::RunningApplication> frontmostOwner(const std::vector<WindowInfo>& windows,
-                                                             platform::RunningApplications& applications) {
-    for (const WindowInfo& window : windows)
-        if (auto owner = qualifyingOwner(window, applications)) return owner;
-    return nullptr;
+FrontmostOwner frontmostOwner(platform::WindowCursor& windows, platform::RunningApplications& applications) {
+    while (const auto window = windows.next()) {
+        const auto info = windowInfo(window->info);
+        if (!info) return {};
+        if (auto owner = qualifyingOwner(*info, applications)) return {std::move(owner), window->number};
+    }
+    return {};
 }
 
 }  // namespace focusback

@@ -1,7 +1,7 @@
 #pragma once
 // Which application owns the front-most ordinary window on screen.
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include "running_applications.h"
 #include "window_snapshot.h"
@@ -13,8 +13,15 @@ namespace focusback {
 std::unique_ptr<platform::RunningApplication> qualifyingOwner(const WindowInfo& window,
                                                               platform::RunningApplications& applications);
 
-// The owner of the first qualifying window, front to back; else null.
-std::unique_ptr<platform::RunningApplication> frontmostOwner(const std::vector<WindowInfo>& windows,
-                                                             platform::RunningApplications& applications);
+// The selection: the owner of the first qualifying window, and that window.
+struct FrontmostOwner {
+    std::unique_ptr<platform::RunningApplication> application;  // null when no window qualified
+    std::optional<platform::WindowNumber> window;
+};
+
+// Reads the snapshot front to back only as far as the first qualifying
+// window. A window that is not a dictionary with text keys ends the scan with
+// no selection: the list does not convert as a whole.
+FrontmostOwner frontmostOwner(platform::WindowCursor& windows, platform::RunningApplications& applications);
 
 }  // namespace focusback

@@ -7,25 +7,16 @@ namespace focusback {
 
 using platform::PlatformValue;
 
-std::vector<WindowInfo> windowSnapshot(const std::optional<PlatformValue>& list) {
-    if (!list) return {};
-    const auto* elements = std::get_if<PlatformValue::List>(&list->value);
-    if (!elements) return {};
-
-    std::vector<WindowInfo> windows;
-    windows.reserve(elements->size());
-    for (const PlatformValue& element : *elements) {
-        const auto* dictionary = std::get_if<PlatformValue::Dictionary>(&element.value);
-        if (!dictionary) return {};
-        WindowInfo window;
-        for (const auto& [key, value] : *dictionary) {
-            const auto* text = std::get_if<std::string>(&key.value);
-            if (!text) return {};
-            window.emplace(*text, value);
-        }
-        windows.push_back(std::move(window));
+std::optional<WindowInfo> windowInfo(const PlatformValue& window) {
+    const auto* dictionary = std::get_if<PlatformValue::Dictionary>(&window.value);
+    if (!dictionary) return std::nullopt;
+    WindowInfo info;
+    for (const auto& [key, value] : *dictionary) {
+        const auto* text = std::get_if<std::string>(&key.value);
+        if (!text) return std::nullopt;
+        info.emplace(*text, value);
     }
-    return windows;
+    return info;
 }
 
 std::optional<std::int64_t> exactInt64(const PlatformValue& value) {

@@ -1,10 +1,9 @@
 #pragma once
-// The snapshot of on-screen windows, and the exact readings of its numbers.
+// One window of the snapshot as a dictionary, and the exact readings of its numbers.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "window_list.h"
 
@@ -12,9 +11,9 @@ namespace focusback {
 
 using WindowInfo = std::map<std::string, platform::PlatformValue>;
 
-// All or nothing: a list whose every element is a dictionary with text keys,
-// or else the empty snapshot.
-std::vector<WindowInfo> windowSnapshot(const std::optional<platform::PlatformValue>& list);
+// The window's dictionary keyed by text; nothing unless it is a dictionary
+// whose every key is a text.
+std::optional<WindowInfo> windowInfo(const platform::PlatformValue& window);
 
 // A number read as the target type only when it converts without loss.
 std::optional<std::int64_t> exactInt64(const platform::PlatformValue& value);

@@ -29,6 +29,8 @@ public:
             [[NSRunLoop currentRunLoop] runUntilDate:[NSDate dateWithTimeIntervalSinceNow:left.count()]];
         }
     }
+    // AppKit's queries are answered by local services with timeouts of their own.
+    void boundWaitsBy(MonotonicClock::time_point) override {}
 };
 
 }  // namespace

@@ -44,7 +44,8 @@ public:
             return application_.processIdentifier;
         }
     }
-    bool activateWithOptions(ActivationOptions options) override {
+    // AppKit activates applications; the application brings its own key window.
+    bool activateWithOptions(ActivationOptions options, std::optional<WindowNumber>) override {
         @autoreleasepool {
             return [application_ activateWithOptions:static_cast<NSApplicationActivationOptions>(options)];
         }

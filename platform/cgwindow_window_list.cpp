@@ -48,12 +48,13 @@ PlatformValue toValue(CFTypeRef value) {
 
 class CGWindowList final : public WindowList {
 public:
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) override {
+    // The window server hands the list over whole, so it is converted whole.
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) override {
         const CFArrayRef windows = CGWindowListCopyWindowInfo(option, relativeToWindow);
-        if (windows == nullptr) return std::nullopt;
+        if (windows == nullptr) return std::make_unique<WholeListCursor>(std::nullopt);
         PlatformValue value = toValue(windows);
         CFRelease(windows);
-        return value;
+        return std::make_unique<WholeListCursor>(std::move(value));
     }
 };
 

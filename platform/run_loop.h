@@ -11,8 +11,14 @@ class RunLoop {
 public:
     virtual ~RunLoop() = default;
     virtual MonotonicClock::time_point now() const = 0;
-    // Runs the loop until about `date`; it may return earlier or later.
+    // Runs the loop until about `date`; it may return later, and returns
+    // earlier as soon as the platform reports something that can change the
+    // front-most application, so that the caller can look again at once.
     virtual void runUntil(MonotonicClock::time_point date) = 0;
+    // From now on, no platform query waits past `limit`: one that is not
+    // answered by then reads as nothing (an empty list, no application). The
+    // caller moves it as its run goes on; the last call holds.
+    virtual void boundWaitsBy(MonotonicClock::time_point limit) = 0;
 };
 
 }  // namespace platform

@@ -14,6 +14,10 @@ using ActivationOptions = std::uint64_t;
 constexpr ActivationOptions kActivateNoOptions = 0;
 constexpr ActivationOptions kActivateIgnoringOtherApps = 2;
 
+// The window server's number for one window (an X11 window id, a compositor's
+// window id), as a window list delivers it.
+using WindowNumber = std::uint64_t;
+
 // A handle on one running application, held only while it is used.
 class RunningApplication {
 public:
@@ -24,8 +28,10 @@ public:
     virtual std::int64_t activationPolicy() const = 0;
     virtual std::int32_t processIdentifier() const = 0;
     // Asks for the application to come to the front; the outcome shows only
-    // through a later frontmostApplication().
-    virtual bool activateWithOptions(ActivationOptions options) = 0;
+    // through a later frontmostApplication(). `window` is the window that made
+    // the application the choice, when known: platforms that activate windows
+    // rather than applications focus that one; the others ignore it.
+    virtual bool activateWithOptions(ActivationOptions options, std::optional<WindowNumber> window) = 0;
 };
 
 class RunningApplications {

@@ -1,11 +1,16 @@
 #pragma once
 // The window server's list of on-screen windows, front to back, each window a
-// dictionary of loosely typed values, as the platform hands it over.
+// dictionary of loosely typed values, as the platform hands it over. The list
+// is one snapshot, read window by window, so that a source that must ask for
+// each window (X11) asks only as far as the reader goes.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "running_applications.h"
 
 namespace platform {
 
@@ -37,11 +42,41 @@ constexpr CGWindowListOption kCGWindowListOptionOnScreenOnly = 1;
 constexpr CGWindowListOption kCGWindowListExcludeDesktopElements = 16;
 constexpr CGWindowID kCGNullWindowID = 0;
 
+// One window of the snapshot: its info dictionary and, where the platform
+// activates windows rather than applications, the window itself.
+struct ListedWindow {
+    PlatformValue info;
+    std::optional<WindowNumber> number;
+};
+
+// The snapshot's windows, front to back, one per call; nothing after the last
+// one, and nothing from the first window that can no longer be read (the
+// window server stopped answering, the run's wait limit passed). Every window
+// it delivers comes from the same snapshot.
+class WindowCursor {
+public:
+    virtual ~WindowCursor() = default;
+    virtual std::optional<ListedWindow> next() = 0;
+};
+
 class WindowList {
 public:
     virtual ~WindowList() = default;
-    // Nothing when the window server cannot be asked.
-    virtual std::optional<PlatformValue> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) = 0;
+    // Null when the window server cannot be asked.
+    virtual std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) = 0;
+};
+
+// A cursor over a list the platform delivers whole. All or nothing: unless
+// the value is a list whose every element is a dictionary with text keys, the
+// cursor delivers no window at all.
+class WholeListCursor final : public WindowCursor {
+public:
+    explicit WholeListCursor(std::optional<PlatformValue> list);
+    std::optional<ListedWindow> next() override;
+
+private:
+    PlatformValue::List windows_;
+    std::size_t at_ = 0;
 };
 
 }  // namespace platform

@@ -25,8 +25,9 @@ public:
     std::int32_t processIdentifier() const override { return pid_; }
 
     // X11 activation has no options: the window manager decides.
-    bool activateWithOptions(ActivationOptions) override {
-        const auto window = ewmh::activationTarget(pid_, desktop_->topLevelWindows());
+    bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> chosen) override {
+        const auto window = chosen ? std::optional(std::uint32_t(*chosen))
+                                   : ewmh::activationTarget(pid_, desktop_->topLevelWindows());
         if (!window) return false;
         desktop_->activate(*window);
         return true;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "window_platform.h"
+#include "xcb_window_platform.h"
 #include "xcb_desktop.h"
 #include "xcb_running_applications.h"
 
@@ -15,8 +15,8 @@ class XcbWindowList final : public WindowList {
 public:
     explicit XcbWindowList(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
     // The X11 list is always of on-screen windows without the desktop's own.
-    std::optional<PlatformValue> copyWindowInfo(CGWindowListOption, CGWindowID) override {
-        return ewmh::windowInfoList(desktop_->topLevelWindows());
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override {
+        return std::make_unique<WholeListCursor>(ewmh::windowInfoList(desktop_->topLevelWindows()));
     }
 
 private:
@@ -37,13 +37,15 @@ public:
         }
     }
 
+    void boundWaitsBy(MonotonicClock::time_point) override {}
+
 private:
     std::shared_ptr<XcbDesktop> desktop_;
 };
 
 }  // namespace
 
-WindowPlatform openWindowPlatform() {
+WindowPlatform openXcbWindowPlatform() {
     auto desktop = std::make_shared<XcbDesktop>();
     return {
         // The EWMH request is the cooperative kind that macOS 14 introduced.

@@ -1,7 +1,10 @@
 #pragma once
-// A clock that moves only when told, and a run loop whose slices advance it.
+// A clock that moves only when told, and a run loop whose slices advance it;
+// a slice ends early when an event is scripted into it.
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "journal.h"
 #include "run_loop.h"
@@ -17,6 +20,11 @@ public:
     std::chrono::microseconds lastSliceLength{0};
     std::chrono::microseconds overshoot{0};  // how much later than asked each slice returns
     std::function<void(int slice)> duringSlice = [](int) {};
+    // When set for a slice, an event ends that slice this long after it began.
+    std::function<std::optional<std::chrono::microseconds>(int slice)> eventAfter = [](int) {
+        return std::nullopt;
+    };
+    std::vector<platform::MonotonicClock::time_point> waitLimits;
     Journal* journal = nullptr;
 
     platform::MonotonicClock::time_point now() const override { return clock; }
@@ -25,8 +33,14 @@ public:
         ++slices;
         lastSliceLength = std::chrono::duration_cast<std::chrono::microseconds>(date - clock);
         note(journal, "slice");
-        clock = date + overshoot;
+        const auto event = eventAfter(slices);
+        clock = event && clock + *event < date ? clock + *event : date + overshoot;
         duringSlice(slices);
+    }
+
+    void boundWaitsBy(platform::MonotonicClock::time_point limit) override {
+        note(journal, "wait limit");
+        waitLimits.push_back(limit);
     }
 };
 

@@ -25,6 +25,7 @@ public:
     std::map<std::int32_t, FakeApplicationInfo> applications;
     std::map<std::string, int> questions;  // "lookup", "bundlePath", "activate", ...
     std::vector<platform::ActivationOptions> activations;
+    std::vector<std::optional<platform::WindowNumber>> activatedWindows;
     // Pid of the front-most application, or none; may change with each read.
     std::function<std::optional<std::int32_t>()> frontmostPid = [] { return std::nullopt; };
     std::function<void()> onActivate = [] {};
@@ -60,10 +61,12 @@ private:
             note(owner_.journal, "pid of " + std::to_string(pid_));
             return pid_;
         }
-        bool activateWithOptions(platform::ActivationOptions options) override {
+        bool activateWithOptions(platform::ActivationOptions options,
+                                 std::optional<platform::WindowNumber> window) override {
             ++owner_.questions["activate"];
             note(owner_.journal, "activate " + std::to_string(pid_) + " options " + std::to_string(options));
             owner_.activations.push_back(options);
+            owner_.activatedWindows.push_back(window);
             owner_.onActivate();
             return true;
         }

@@ -1,8 +1,10 @@
 #pragma once
 // A window list that hands back a scripted value, and a builder for windows.
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "journal.h"
 #include "window_list.h"
@@ -37,21 +39,44 @@ inline PlatformValue list(PlatformValue::List windows) {
     return {std::move(windows)};
 }
 
+// Delivers the scripted list through the all-or-nothing cursor, counting how
+// far the reader went; `numbers[i]` is the i-th window's number, when given.
 class FakeWindowList final : public platform::WindowList {
 public:
-    std::optional<PlatformValue> reply = list({});
+    std::optional<PlatformValue> reply = list({});  // none: the window server cannot be asked
+    std::vector<platform::WindowNumber> numbers;
     int calls = 0;
+    int delivered = 0;
     platform::CGWindowListOption option = 0;
     platform::CGWindowID relativeTo = 99;
     Journal* journal = nullptr;
 
-    std::optional<PlatformValue> copyWindowInfo(platform::CGWindowListOption o, platform::CGWindowID r) override {
+    std::unique_ptr<platform::WindowCursor> copyWindowInfo(platform::CGWindowListOption o,
+                                                           platform::CGWindowID r) override {
         ++calls;
         option = o;
         relativeTo = r;
         note(journal, "window list");
-        return reply;
+        if (!reply) return nullptr;
+        return std::make_unique<Cursor>(*this, platform::WholeListCursor(reply));
     }
+
+private:
+    class Cursor final : public platform::WindowCursor {
+    public:
+        Cursor(FakeWindowList& owner, platform::WholeListCursor whole) : owner_(owner), whole_(std::move(whole)) {}
+        std::optional<platform::ListedWindow> next() override {
+            auto window = whole_.next();
+            if (!window) return std::nullopt;
+            const auto index = std::size_t(owner_.delivered++);
+            if (index < owner_.numbers.size()) window->number = owner_.numbers[index];
+            return window;
+        }
+
+    private:
+        FakeWindowList& owner_;
+        platform::WholeListCursor whole_;
+    };
 };
 
 }  // namespace fakes

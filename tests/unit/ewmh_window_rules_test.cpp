@@ -10,6 +10,13 @@ namespace {
 using namespace platform::ewmh;
 using platform::ActivationPolicy;
 
+std::vector<focusback::WindowInfo> readAll(platform::PlatformValue list) {
+    platform::WholeListCursor cursor(std::move(list));
+    std::vector<focusback::WindowInfo> windows;
+    while (const auto window = cursor.next()) windows.push_back(*focusback::windowInfo(window->info));
+    return windows;
+}
+
 TopLevelWindow shown(std::uint32_t id, std::int32_t pid, WindowType type = WindowType::normal) {
     TopLevelWindow window;
     window.id = id;
@@ -46,7 +53,7 @@ TEST(EwmhWindowRulesTest, WindowInfoListKeepsOnScreenWindowsInOrder) {
     const auto list = windowInfoList({shown(1, 10), hidden, elsewhere, unmapped, shown(7, 70, WindowType::desktop),
                                       faint, anonymous, shown(8, 80, WindowType::dock)});
 
-    const auto windows = focusback::windowSnapshot(list);
+    const auto windows = readAll(list);
     ASSERT_EQ(windows.size(), 4u);
     EXPECT_EQ(focusback::exactInt64(windows[0].at("kCGWindowNumber")), 1);
     EXPECT_EQ(focusback::exactDouble(windows[0].at(platform::kCGWindowAlpha)), 1.0);
@@ -58,7 +65,7 @@ TEST(EwmhWindowRulesTest, WindowInfoListKeepsOnScreenWindowsInOrder) {
     auto transparent = shown(9, 90);
     transparent.opacity = 0;
     EXPECT_EQ(focusback::exactDouble(
-                  focusback::windowSnapshot(windowInfoList({transparent}))[0].at(platform::kCGWindowAlpha)),
+                  readAll(windowInfoList({transparent}))[0].at(platform::kCGWindowAlpha)),
               0.0);
 }
 

@@ -81,8 +81,8 @@ TEST_F(FocusbackRunTest, AlreadyFrontmostIsConfirmedAtTheFirstPollBeforeAnySlice
     recordJournal();
     applications.frontmostPid = [] { return kChosen; };
     EXPECT_EQ(run(std::to_string(kCaller)), 0);
-    EXPECT_EQ(journal.events, (Events{"window list", "lookup 10", "activationPolicy of 10", "pid of 10",
-                                      "activate 10 options 0", "frontmost", "pid of 10", "pid of 10"}));
+    EXPECT_EQ(journal.events, (Events{"wait limit", "window list", "lookup 10", "activationPolicy of 10", "pid of 10",
+                                      "activate 10 options 0", "wait limit", "frontmost", "pid of 10", "pid of 10"}));
 }
 
 TEST_F(FocusbackRunTest, PollsBetweenSlicesUntilConfirmed) {
@@ -92,13 +92,52 @@ TEST_F(FocusbackRunTest, PollsBetweenSlicesUntilConfirmed) {
     EXPECT_EQ(runLoop.slices, 2);
     EXPECT_EQ(runLoop.lastSliceLength, 10ms);
     const Events poll{"frontmost", "pid of 20", "pid of 10"};
-    Events expected{"window list", "lookup 10", "activationPolicy of 10", "pid of 10", "activate 10 options 0"};
+    Events expected{"wait limit", "window list", "lookup 10", "activationPolicy of 10", "pid of 10",
+                    "activate 10 options 0", "wait limit"};
     for (int i = 0; i < 2; ++i) {
         expected.insert(expected.end(), poll.begin(), poll.end());
         expected.push_back("slice");
     }
     expected.insert(expected.end(), {"frontmost", "pid of 10", "pid of 10"});
     EXPECT_EQ(journal.events, expected);
+}
+
+TEST_F(FocusbackRunTest, PlatformWaitsEndByTheSelectionLimitThenByTheDeadline) {
+    frontmostAfterSlices(3);
+    const auto start = runLoop.clock;
+    applications.onActivate = [this] { runLoop.clock += 5ms; };  // the request itself takes time
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(runLoop.waitLimits,
+              (std::vector<platform::MonotonicClock::time_point>{start + 800ms, start + 5ms + 800ms}));
+}
+
+TEST_F(FocusbackRunTest, AnEventEndsTheSliceAndThePollFollowsAtOnce) {
+    const auto start = runLoop.clock;
+    runLoop.eventAfter = [](int slice) -> std::optional<std::chrono::microseconds> {
+        if (slice == 2) return 2ms;
+        return std::nullopt;
+    };
+    frontmostAfterSlices(2);
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(runLoop.slices, 2);
+    EXPECT_EQ(runLoop.clock - start, 12ms);  // one full slice, then 2 ms to the event
+}
+
+TEST_F(FocusbackRunTest, EarlyWakingsStillEndAtTheDeadline) {
+    const auto start = runLoop.clock;
+    runLoop.eventAfter = [](int) -> std::optional<std::chrono::microseconds> { return 1ms; };
+    EXPECT_EQ(run(std::to_string(kCaller)), 1);
+    EXPECT_EQ(runLoop.slices, 800);
+    EXPECT_EQ(runLoop.clock - start, 800ms);
+}
+
+TEST_F(FocusbackRunTest, TheQualifyingWindowIsTheOneActivated) {
+    windows.reply = list({ordinaryWindow(99), ordinaryWindow(kChosen), ordinaryWindow(kOther)});
+    windows.numbers = {501, 502, 503};
+    applications.frontmostPid = [] { return kChosen; };
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(applications.activatedWindows, (std::vector<std::optional<platform::WindowNumber>>{502}));
+    EXPECT_EQ(windows.delivered, 2) << "the snapshot is read only as far as the selection needs";
 }
 
 TEST_F(FocusbackRunTest, ActivationIsRequestedOnceWithTheGatesOptions) {

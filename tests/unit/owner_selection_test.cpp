@@ -11,7 +11,6 @@ namespace {
 
 using namespace fakes;
 using focusback::frontmostOwner;
-using focusback::windowSnapshot;
 
 constexpr std::int64_t kRegular = 0, kAccessory = 1;
 
@@ -23,9 +22,10 @@ protected:
         applications.applications[40].activationPolicy = kAccessory;
     }
     std::optional<std::int32_t> selected(PlatformValue::List windows) {
-        const auto owner = frontmostOwner(windowSnapshot(list(std::move(windows))), applications);
-        if (!owner) return std::nullopt;
-        return owner->processIdentifier();
+        platform::WholeListCursor cursor(list(std::move(windows)));
+        const auto owner = frontmostOwner(cursor, applications);
+        if (!owner.application) return std::nullopt;
+        return owner.application->processIdentifier();
     }
 };
 
@@ -69,6 +69,29 @@ TEST_F(OwnerSelectionTest, PlatformIsAskedOnlyForWindowsThatPassTheKeyChecks) {
               ordinaryWindow(10)});
     EXPECT_EQ(journal.events, (std::vector<std::string>{"lookup 40", "activationPolicy of 40", "lookup 30",
                                                         "activationPolicy of 30", "pid of 30"}));
+}
+
+// A source read window by window may deliver a malformed window later than a
+// qualifying one; one in front of it ends the scan with no selection.
+TEST_F(OwnerSelectionTest, AMalformedWindowEndsTheScanWithNoSelection) {
+    class Scripted final : public platform::WindowCursor {
+    public:
+        PlatformValue::List windows;
+        std::size_t at = 0;
+        std::optional<platform::ListedWindow> next() override {
+            if (at == windows.size()) return std::nullopt;
+            return platform::ListedWindow{windows[at++], 7};
+        }
+    };
+    Scripted cursor;
+    cursor.windows = {ordinaryWindow(40), text("not a window"), ordinaryWindow(20)};
+    EXPECT_EQ(frontmostOwner(cursor, applications).application, nullptr);
+    cursor.windows = {ordinaryWindow(20), text("not a window")};
+    cursor.at = 0;
+    const auto chosen = frontmostOwner(cursor, applications);
+    ASSERT_NE(chosen.application, nullptr);
+    EXPECT_EQ(chosen.window, 7u);
+    EXPECT_EQ(cursor.at, 1u);
 }
 
 }  // namespace

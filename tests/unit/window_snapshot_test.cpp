@@ -13,16 +13,23 @@ using namespace fakes;
 using focusback::exactDouble;
 using focusback::exactInt32;
 using focusback::exactInt64;
-using focusback::windowSnapshot;
+using focusback::windowInfo;
+
+std::vector<focusback::WindowInfo> readAll(std::optional<PlatformValue> list) {
+    platform::WholeListCursor cursor(std::move(list));
+    std::vector<focusback::WindowInfo> windows;
+    while (const auto window = cursor.next()) windows.push_back(*windowInfo(window->info));
+    return windows;
+}
 
 TEST(WindowSnapshotTest, ConvertsAListOfTextKeyedDictionariesInOrder) {
-    const auto windows = windowSnapshot(list({ordinaryWindow(1), ordinaryWindow(2)}));
+    const auto windows = readAll(list({ordinaryWindow(1), ordinaryWindow(2)}));
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(exactInt32(windows[1].at(platform::kCGWindowOwnerPID)), 2);
     EXPECT_EQ(windows[0].count("kCGWindowName"), 1u);
 }
 
-TEST(WindowSnapshotTest, AnythingElseGivesTheEmptySnapshot) {
+TEST(WindowSnapshotTest, AWholeListThatDoesNotConvertGivesNoWindowAtAll) {
     PlatformValue nonTextKey = ordinaryWindow(3);
     std::get<PlatformValue::Dictionary>(nonTextKey.value).push_back({integer(7), text("x")});
     const std::pair<const char*, std::optional<PlatformValue>> cases[] = {
@@ -32,7 +39,9 @@ TEST(WindowSnapshotTest, AnythingElseGivesTheEmptySnapshot) {
         {"one dictionary with a non-text key", list({ordinaryWindow(1), nonTextKey})},
         {"empty list", list({})},
     };
-    for (const auto& [name, reply] : cases) EXPECT_TRUE(windowSnapshot(reply).empty()) << name;
+    for (const auto& [name, reply] : cases) EXPECT_TRUE(readAll(reply).empty()) << name;
+    EXPECT_EQ(windowInfo(nonTextKey), std::nullopt);
+    EXPECT_EQ(windowInfo(text("window")), std::nullopt);
 }
 
 TEST(ExactConversionTest, Int64) {

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "kwin_scripts.h"
+
+#include <nlohmann/json.hpp>
+
+namespace platform::kwin {
+namespace {
+
+// What both scripts share: the address, the API generation, and how a window
+// is described. KWin 6 has workspace.windowList(); KWin 5 has clientList().
+constexpr const char* kPrelude = R"JS(
+var six = typeof workspace.windowList === "function";
+function activeWindow() { return six ? workspace.activeWindow : workspace.activeClient; }
+function kind(w) {
+    if (w.managed === false) return "popup";
+    if (w.desktopWindow) return "desktop";
+    if (w.dock) return "dock";
+    if (w.criticalNotification) return "criticalNotification";
+    if (w.notification) return "notification";
+    if (w.onScreenDisplay) return "onScreenDisplay";
+    if (w.splash) return "splash";
+    if (w.utility) return "utility";
+    if (w.toolbar) return "toolbar";
+    if (w.menu) return "menu";
+    if (w.tooltip) return "tooltip";
+    if (w.dropdownMenu || w.popupMenu || w.comboBox || w.dndIcon || w.popupWindow) return "popup";
+    if (w.dialog) return "dialog";
+    if (w.normalWindow) return "normal";
+    return "other";
+}
+function onCurrentDesktop(w) {
+    if (w.onAllDesktops) return true;
+    var current = workspace.currentDesktop;
+    if (six) {
+        var desktops = w.desktops || [];
+        for (var i = 0; i < desktops.length; i++)
+            if (desktops[i] === current || (desktops[i] && current && desktops[i].id === current.id)) return true;
+        return desktops.length === 0;
+    }
+    return w.desktop === current || w.desktop === -1;
+}
+function onCurrentActivity(w) {
+    var activities = w.activities || [];
+    var current = workspace.currentActivity;
+    return activities.length === 0 || !current || activities.indexOf(current) >= 0;
+}
+function describe(w) {
+    return {
+        id: String(w.internalId),
+        pid: w.pid,
+        x11: w.windowId > 0 ? w.windowId : 0,
+        kind: kind(w),
+        onScreen: !w.minimized && !w.hidden && onCurrentDesktop(w) && onCurrentActivity(w),
+        keepAbove: !!w.keepAbove,
+        skipTaskbar: !!w.skipTaskbar,
+        opacity: typeof w.opacity === "number" ? w.opacity : 1
+    };
+}
+function report(method, value) {
+    callDBus(reportTo.busName, reportTo.path, reportTo.interface, method, JSON.stringify(value));
+}
+)JS";
+
+std::string header(const ReportAddress& to) {
+    const nlohmann::json address{{"busName", to.busName}, {"path", to.path}, {"interface", to.interface}};
+    return "(function () {\nvar reportTo = " + address.dump() + ";\n" + kPrelude;
+}
+
+}  // namespace
+
+std::string snapshotScript(const ReportAddress& to) {
+    return header(to) + R"JS(
+// Bottom to top: KWin 6's stackingOrder, or KWin 5's clients by their place in it.
+var windows = [];
+if (six) {
+    var stacking = workspace.stackingOrder;
+    for (var i = 0; i < stacking.length; i++) windows.push(stacking[i]);
+} else {
+    var clients = workspace.clientList();
+    for (var j = 0; j < clients.length; j++) windows.push(clients[j]);
+    windows.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
+}
+var list = [];
+for (var k = windows.length - 1; k >= 0; k--)
+    if (windows[k] && !windows[k].deleted) list.push(describe(windows[k]));
+var active = activeWindow();
+report("snapshot", {windows: list, active: active ? String(active.internalId) : ""});
+})();
+)JS";
+}
+
+std::string activationScript(const ReportAddress& to, const std::string& windowId) {
+    return header(to) + "var targetId = " + nlohmann::json(windowId).dump() + ";\n" + R"JS(
+var all = six ? workspace.windowList() : workspace.clientList();
+var target = null;
+for (var i = 0; i < all.length; i++)
+    if (String(all[i].internalId) === targetId) target = all[i];
+function reportActive() { var w = activeWindow(); report("active", w ? describe(w) : {}); }
+var changed = six ? (workspace.windowActivated || workspace.activeWindowChanged) : workspace.clientActivated;
+if (changed) changed.connect(reportActive);
+if (target) {
+    if (six) workspace.activeWindow = target;
+    else workspace.activeClient = target;
+}
+reportActive();
+})();
+)JS";
+}
+
+}  // namespace platform::kwin

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+// focusback on KWin, through its scripting interface on the session bus: a
+// script reports the windows once, another activates the chosen window and
+// reports each change of the active window, which wakes the confirmation.
+// Scripts come from memory (a memfd KWin reads through /proc), and every
+// script is unloaded again on the way out.
+#include "kwin_window_platform.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+
+#include "kwin_scripts.h"
+#include "kwin_window_rules.h"
+#include "sdbus_session.h"
+#include "xcb_client_pids.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kKwinName = "org.kde.KWin";
+constexpr const char* kReportPath = "/";
+constexpr const char* kReportInterface = "local.focusback.KWinReport";
+// The run sets its own limit before its first query; this is only in case it does not.
+constexpr auto kDefaultWaitLimit = 800ms;
+// Unloading a script is a request sent on the way out; writing it gets this long.
+constexpr auto kUnloadTime = 200ms;
+
+bool isAlive(std::int32_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// One script loaded into KWin from a memfd, unloaded when it goes.
+class KwinScript {
+public:
+    static std::unique_ptr<KwinScript> load(SdBusSession& bus, const std::string& kwin, const std::string& pluginName,
+                                            const std::string& text, Deadline deadline) {
+        UniqueFd memory{memfd_create(pluginName.c_str(), MFD_CLOEXEC)};
+        if (!memory || write(memory.get(), text.data(), text.size()) != ssize_t(text.size())) return nullptr;
+        // KWin reads the file when the script runs, so the memfd stays open until it is unloaded.
+        const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(memory.get());
+        const auto reply = bus.call(kwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", deadline,
+                                    [&](sd_bus_message* m) {
+                                        return sd_bus_message_append(m, "ss", path.c_str(), pluginName.c_str());
+                                    });
+        std::int32_t id = -1;
+        if (!reply || sd_bus_message_read(reply.get(), "i", &id) < 0 || id < 0) {
+            // A name already taken, or no answer: make sure nothing of ours stays behind.
+            bus.send(kwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", deadline,
+                     [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", pluginName.c_str()); });
+            return nullptr;
+        }
+        return std::unique_ptr<KwinScript>(new KwinScript(bus, kwin, pluginName, std::move(memory), id));
+    }
+
+    ~KwinScript() {
+        bus_.send(kwin_, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", MonotonicClock::now() + kUnloadTime,
+                  [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", pluginName_.c_str()); });
+    }
+
+    // KWin 6 puts each script at /Scripting/ScriptN, KWin 5 at /N.
+    bool run(Deadline deadline) {
+        for (const std::string& path : {"/Scripting/Script" + std::to_string(id_), "/" + std::to_string(id_)})
+            if (bus_.call(kwin_, path, "org.kde.kwin.Script", "run", deadline)) return true;
+        return false;
+    }
+
+private:
+    KwinScript(SdBusSession& bus, std::string kwin, std::string pluginName, UniqueFd memory, std::int32_t id)
+        : bus_(bus), kwin_(std::move(kwin)), pluginName_(std::move(pluginName)), memory_(std::move(memory)), id_(id) {}
+    SdBusSession& bus_;
+    std::string kwin_;
+    std::string pluginName_;
+    UniqueFd memory_;
+    std::int32_t id_;
+};
+
+class KwinDesktop {
+public:
+    KwinDesktop(std::unique_ptr<SdBusSession> bus, std::string kwin, pid_t compositor)
+        : bus_(std::move(bus)), kwin_(std::move(kwin)), compositor_(compositor),
+          limit_(MonotonicClock::now() + kDefaultWaitLimit) {
+        // Only KWin's own connection may report to us.
+        bus_->serve(kReportPath, [this](sd_bus_message* message) { receive(message); });
+    }
+    ~KwinDesktop() { activation_.reset(); }
+
+    void boundWaitsBy(Deadline limit) { limit_ = limit; }
+
+    // The run's one snapshot, taken on first use.
+    const kwin::Snapshot& snapshot() {
+        if (!snapshot_) {
+            snapshot_ = takeSnapshot().value_or(kwin::Snapshot{});
+            xPids_ = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_);
+        }
+        return *snapshot_;
+    }
+    const std::map<std::uint32_t, std::int32_t>& xPids() {
+        snapshot();
+        return xPids_;
+    }
+
+    void activate(const kwin::Window& window) {
+        activation_.reset();
+        activation_ = KwinScript::load(*bus_, kwin_, pluginName("activate"),
+                                       kwin::activationScript(reportAddress(), window.id), limit_);
+        if (activation_) activation_->run(limit_);
+    }
+
+    // The active window's owner, as last reported after the activation.
+    std::optional<std::int32_t> activePid() {
+        bus_->processUntil(MonotonicClock::time_point{}, [] { return false; });
+        if (!active_) return std::nullopt;
+        if (active_->x11Window && !xPids_.contains(active_->x11Window))
+            xPids_.merge(xwaylandClientPids({active_->x11Window}, compositor_, limit_));
+        return kwin::trustedPid(*active_, xPids_);
+    }
+
+    // Serves the bus until `date`, or until KWin reports a new active window.
+    void waitForEvents(MonotonicClock::time_point date) {
+        const unsigned seen = reports_;
+        bus_->processUntil(date, [&] { return reports_ != seen; });
+    }
+
+private:
+    kwin::ReportAddress reportAddress() const { return {bus_->uniqueName(), kReportPath, kReportInterface}; }
+    static std::string pluginName(const char* purpose) {
+        return "focusback-" + std::to_string(getpid()) + "-" + purpose;
+    }
+
+    std::optional<kwin::Snapshot> takeSnapshot() {
+        auto script = KwinScript::load(*bus_, kwin_, pluginName("snapshot"), kwin::snapshotScript(reportAddress()),
+                                       limit_);
+        if (!script || !script->run(limit_)) return std::nullopt;
+        bus_->processUntil(limit_, [&] { return snapshotText_.has_value(); });
+        script.reset();
+        return snapshotText_ ? kwin::parseSnapshot(*snapshotText_) : std::nullopt;
+    }
+
+    void receive(sd_bus_message* message) {
+        const char* sender = sd_bus_message_get_sender(message);
+        if (!sender || kwin_ != sender) return;
+        if (!sd_bus_message_is_method_call(message, kReportInterface, nullptr)) return;
+        const char* text = nullptr;
+        if (sd_bus_message_read(message, "s", &text) < 0 || !text) return;
+        const std::string member = sd_bus_message_get_member(message);
+        if (member == "snapshot" && !snapshotText_) {
+            snapshotText_ = text;
+        } else if (member == "active") {
+            active_ = kwin::parseActiveWindow(text);
+            ++reports_;
+        }
+    }
+
+    std::unique_ptr<SdBusSession> bus_;
+    std::string kwin_;  // the unique name that owns org.kde.KWin
+    pid_t compositor_;
+    Deadline limit_;
+    std::optional<std::string> snapshotText_;
+    std::optional<kwin::Snapshot> snapshot_;
+    std::map<std::uint32_t, std::int32_t> xPids_;
+    std::unique_ptr<KwinScript> activation_;
+    std::optional<kwin::Window> active_;
+    unsigned reports_ = 0;
+};
+
+class ListCursor final : public WindowCursor {
+public:
+    explicit ListCursor(std::vector<ListedWindow> windows) : windows_(std::move(windows)) {}
+    std::optional<ListedWindow> next() override {
+        if (at_ >= windows_.size()) return std::nullopt;
+        return std::move(windows_[at_++]);
+    }
+
+private:
+    std::vector<ListedWindow> windows_;
+    std::size_t at_ = 0;
+};
+
+class KwinWindowList final : public WindowList {
+public:
+    explicit KwinWindowList(std::shared_ptr<KwinDesktop> desktop) : desktop_(std::move(desktop)) {}
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override {
+        return std::make_unique<ListCursor>(kwin::onScreenWindows(desktop_->snapshot(), desktop_->xPids()));
+    }
+
+private:
+    std::shared_ptr<KwinDesktop> desktop_;
+};
+
+class KwinApplication final : public RunningApplication {
+public:
+    KwinApplication(std::shared_ptr<KwinDesktop> desktop, std::int32_t pid) : desktop_(std::move(desktop)), pid_(pid) {}
+    std::optional<std::string> bundlePath() const override { return std::nullopt; }
+    std::optional<std::string> localizedName() const override { return std::nullopt; }
+    std::optional<std::string> bundleIdentifier() const override { return std::nullopt; }
+    std::int64_t activationPolicy() const override {
+        return std::int64_t(kwin::activationPolicyOf(pid_, desktop_->snapshot(), desktop_->xPids()));
+    }
+    std::int32_t processIdentifier() const override { return pid_; }
+    // KWin activates what a script asks for; there are no options.
+    bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> window) override {
+        const kwin::Window* target = kwin::activationTarget(pid_, window, desktop_->snapshot(), desktop_->xPids());
+        if (!target) return false;
+        desktop_->activate(*target);
+        return true;
+    }
+
+private:
+    std::shared_ptr<KwinDesktop> desktop_;
+    std::int32_t pid_;
+};
+
+class KwinRunningApplications final : public RunningApplications {
+public:
+    explicit KwinRunningApplications(std::shared_ptr<KwinDesktop> desktop) : desktop_(std::move(desktop)) {}
+    std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override {
+        if (!isAlive(pid)) return nullptr;
+        return std::make_unique<KwinApplication>(desktop_, pid);
+    }
+    std::unique_ptr<RunningApplication> frontmostApplication() override {
+        const auto pid = desktop_->activePid();
+        return pid ? runningApplicationWithProcessIdentifier(*pid) : nullptr;
+    }
+
+private:
+    std::shared_ptr<KwinDesktop> desktop_;
+};
+
+class KwinRunLoop final : public RunLoop {
+public:
+    explicit KwinRunLoop(std::shared_ptr<KwinDesktop> desktop) : desktop_(std::move(desktop)) {}
+    MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
+    void runUntil(MonotonicClock::time_point date) override { desktop_->waitForEvents(date); }
+    void boundWaitsBy(MonotonicClock::time_point limit) override { desktop_->boundWaitsBy(limit); }
+
+private:
+    std::shared_ptr<KwinDesktop> desktop_;
+};
+
+}  // namespace
+
+std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
+    auto bus = SdBusSession::open(deadline);
+    if (!bus) return std::nullopt;
+    // The name's owner must be the compositor itself, not a process that took the name.
+    const auto owner = bus->nameOwner(kKwinName, deadline);
+    if (!owner || bus->processIdOf(*owner, deadline) != compositor.pid) return std::nullopt;
+    auto desktop = std::make_shared<KwinDesktop>(std::move(bus), *owner, compositor.pid);
+    return WindowPlatform{
+        std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
+        std::make_unique<KwinWindowList>(desktop),
+        std::make_unique<KwinRunningApplications>(desktop),
+        std::make_unique<KwinRunLoop>(desktop),
+    };
+}
+
+}  // namespace platform

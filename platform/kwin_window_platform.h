@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include "wayland_compositor.h"
+
+namespace platform {
+
+// focusback's platform on KWin, through its scripting interface on the
+// session bus, when the owner of org.kde.KWin is the compositor's pid.
+std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline);
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+#include "kwin_window_rules.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace platform::kwin {
+namespace {
+
+using nlohmann::json;
+
+// Layer numbers as the Quartz window levels have them, as on X11.
+constexpr std::int64_t kNormalLayer = 0;
+constexpr std::int64_t kFloatingLayer = 3;
+constexpr std::int64_t kModalPanelLayer = 8;
+constexpr std::int64_t kUtilityLayer = 19;
+constexpr std::int64_t kDockLayer = 20;
+constexpr std::int64_t kStatusLayer = 25;
+constexpr std::int64_t kPopUpMenuLayer = 101;
+constexpr std::int64_t kOverlayLayer = 102;
+constexpr std::int64_t kScreenSaverLayer = 1000;
+
+WindowKind kindNamed(const std::string& name) {
+    static const std::map<std::string, WindowKind> kinds{
+        {"normal", WindowKind::normal},
+        {"dialog", WindowKind::dialog},
+        {"desktop", WindowKind::desktop},
+        {"dock", WindowKind::dock},
+        {"toolbar", WindowKind::toolbar},
+        {"menu", WindowKind::menu},
+        {"utility", WindowKind::utility},
+        {"splash", WindowKind::splash},
+        {"notification", WindowKind::notification},
+        {"criticalNotification", WindowKind::criticalNotification},
+        {"onScreenDisplay", WindowKind::onScreenDisplay},
+        {"popup", WindowKind::popup},
+        {"tooltip", WindowKind::tooltip},
+    };
+    const auto it = kinds.find(name);
+    return it == kinds.end() ? WindowKind::other : it->second;
+}
+
+template <typename T>
+T field(const json& object, const char* key, T fallback) {
+    const auto it = object.find(key);
+    if (it == object.end()) return fallback;
+    if constexpr (std::is_same_v<T, bool>) {
+        return it->is_boolean() ? it->get<bool>() : fallback;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return it->is_string() ? it->get<std::string>() : fallback;
+    } else {
+        return it->is_number() ? it->get<T>() : fallback;
+    }
+}
+
+std::optional<Window> windowFrom(const json& object) {
+    if (!object.is_object()) return std::nullopt;
+    Window window;
+    window.id = field<std::string>(object, "id", "");
+    const auto pid = object.find("pid");
+    if (pid != object.end() && pid->is_number_integer()) {
+        const auto value = pid->get<std::int64_t>();
+        if (value > 0 && value <= std::numeric_limits<std::int32_t>::max()) window.pid = std::int32_t(value);
+    }
+    const auto x11 = object.find("x11");
+    if (x11 != object.end() && x11->is_number_unsigned() && x11->get<std::uint64_t>() <= 0xFFFFFFFFu)
+        window.x11Window = std::uint32_t(x11->get<std::uint64_t>());
+    window.kind = kindNamed(field<std::string>(object, "kind", ""));
+    window.onScreen = field<bool>(object, "onScreen", false);
+    window.keepAbove = field<bool>(object, "keepAbove", false);
+    window.skipTaskbar = field<bool>(object, "skipTaskbar", false);
+    window.opacity = field<double>(object, "opacity", 1.0);
+    return window;
+}
+
+bool isOrdinary(const Window& window) {
+    return windowLayer(window) == kNormalLayer;
+}
+
+}  // namespace
+
+std::optional<Snapshot> parseSnapshot(std::string_view text) {
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return std::nullopt;
+    const auto windows = root.find("windows");
+    if (windows == root.end() || !windows->is_array()) return std::nullopt;
+    Snapshot snapshot;
+    for (const json& object : *windows) {
+        auto window = windowFrom(object);
+        if (!window) return std::nullopt;  // all or nothing, like any window list
+        snapshot.frontToBack.push_back(std::move(*window));
+    }
+    snapshot.activeId = field<std::string>(root, "active", "");
+    return snapshot;
+}
+
+std::optional<Window> parseActiveWindow(std::string_view text) {
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded()) return std::nullopt;
+    return windowFrom(root);
+}
+
+std::optional<std::int32_t> trustedPid(const Window& window, const std::map<std::uint32_t, std::int32_t>& xPids) {
+    if (window.x11Window == 0) return window.pid;
+    const auto it = xPids.find(window.x11Window);
+    return it == xPids.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot) {
+    std::vector<std::uint32_t> ids;
+    for (const Window& window : snapshot.frontToBack)
+        if (window.x11Window) ids.push_back(window.x11Window);
+    return ids;
+}
+
+std::int64_t windowLayer(const Window& window) {
+    switch (window.kind) {
+        case WindowKind::normal:
+        case WindowKind::dialog:
+            return window.keepAbove ? kFloatingLayer : kNormalLayer;
+        case WindowKind::toolbar:
+        case WindowKind::menu:
+            return kFloatingLayer;
+        case WindowKind::splash:
+            return kModalPanelLayer;
+        case WindowKind::utility:
+            return kUtilityLayer;
+        case WindowKind::dock:
+            return kDockLayer;
+        case WindowKind::notification:
+        case WindowKind::criticalNotification:
+            return kStatusLayer;
+        case WindowKind::popup:
+            return kPopUpMenuLayer;
+        case WindowKind::tooltip:
+        case WindowKind::onScreenDisplay:
+            return kOverlayLayer;
+        case WindowKind::desktop:
+        case WindowKind::other:
+            break;
+    }
+    // The desktop itself is left out of the list; an unknown kind never counts as ordinary.
+    return kScreenSaverLayer;
+}
+
+std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot,
+                                          const std::map<std::uint32_t, std::int32_t>& xPids) {
+    std::vector<ListedWindow> list;
+    for (std::size_t i = 0; i < snapshot.frontToBack.size(); ++i) {
+        const Window& window = snapshot.frontToBack[i];
+        if (!window.onScreen || window.kind == WindowKind::desktop) continue;
+        PlatformValue::Dictionary info{
+            {{std::string(kCGWindowLayer)}, {windowLayer(window)}},
+            {{std::string(kCGWindowAlpha)}, {window.opacity}},
+            {{std::string("kCGWindowNumber")}, {std::int64_t(i + 1)}},
+        };
+        if (const auto pid = trustedPid(window, xPids))
+            info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*pid)}});
+        list.push_back({{std::move(info)}, WindowNumber(i + 1)});
+    }
+    return list;
+}
+
+ActivationPolicy activationPolicyOf(std::int32_t pid, const Snapshot& snapshot,
+                                    const std::map<std::uint32_t, std::int32_t>& xPids) {
+    bool ownsAny = false;
+    for (const Window& window : snapshot.frontToBack) {
+        if (trustedPid(window, xPids) != pid) continue;
+        if (window.kind == WindowKind::normal && !window.skipTaskbar) return ActivationPolicy::regular;
+        ownsAny = true;
+    }
+    return ownsAny ? ActivationPolicy::accessory : ActivationPolicy::prohibited;
+}
+
+const Window* activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Snapshot& snapshot,
+                               const std::map<std::uint32_t, std::int32_t>& xPids) {
+    const auto& windows = snapshot.frontToBack;
+    if (named && *named >= 1 && *named <= windows.size()) {
+        const Window& window = windows[*named - 1];
+        if (trustedPid(window, xPids) == pid) return &window;
+    }
+    const Window* fallback = nullptr;
+    for (const Window& window : windows) {
+        if (trustedPid(window, xPids) != pid || !window.onScreen) continue;
+        if (isOrdinary(window) && !window.skipTaskbar) return &window;
+        if (!fallback) fallback = &window;
+    }
+    return fallback;
+}
+
+}  // namespace platform::kwin

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#include "no_desktop_window_platform.h"
+
+#include <poll.h>
+
+#include "dummy_running_applications.h"
+#include "posix_unix_socket.h"
+
+namespace platform {
+namespace {
+
+class NoWindows final : public WindowList {
+public:
+    std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override { return nullptr; }
+};
+
+class SleepingRunLoop final : public RunLoop {
+public:
+    MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
+    void runUntil(MonotonicClock::time_point date) override {
+        while (const int left = millisecondsLeft(date)) poll(nullptr, 0, left);
+    }
+    void boundWaitsBy(MonotonicClock::time_point) override {}
+};
+
+}  // namespace
+
+WindowPlatform openNoDesktopWindowPlatform() {
+    return {
+        std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
+        std::make_unique<NoWindows>(),
+        std::make_unique<DummyRunningApplications>(),
+        std::make_unique<SleepingRunLoop>(),
+    };
+}
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "posix_unix_socket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Waits for `events` on `fd`, retrying after signals, until the deadline.
+bool waitFor(int fd, short events, Deadline deadline) {
+    for (;;) {
+        pollfd descriptor{fd, events, 0};
+        const int ready = poll(&descriptor, 1, millisecondsLeft(deadline));
+        if (ready > 0) return true;
+        if (ready == 0) return false;
+        if (errno != EINTR) return false;
+        if (MonotonicClock::now() >= deadline) return false;
+    }
+}
+
+}  // namespace
+
+int millisecondsLeft(Deadline deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - MonotonicClock::now()).count();
+    if (left <= 0) return 0;
+    return left > 60'000 ? 60'000 : int(left);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int UniqueFd::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+UniqueFd connectUnixSocket(const std::string& path, Deadline deadline) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos) return {};
+    std::memcpy(address.sun_path, path.data(), path.size());
+
+    UniqueFd fd{socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (!fd) return {};
+    for (;;) {
+        if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EINPROGRESS) return {};
+        // A full listen queue: wait for room, then see whether the connection was made.
+        if (!waitFor(fd.get(), POLLOUT, deadline)) return {};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return {};
+        return fd;
+    }
+}
+
+std::optional<pid_t> peerProcessId(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
+        return std::nullopt;
+    if (credentials.pid <= 0) return std::nullopt;
+    return credentials.pid;
+}
+
+bool writeAll(int fd, std::string_view bytes, Deadline deadline) {
+    while (!bytes.empty()) {
+        const ssize_t written = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written > 0) {
+            bytes.remove_prefix(std::size_t(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline)) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool readExactly(int fd, void* buffer, std::size_t size, Deadline deadline) {
+    auto* at = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = recv(fd, at, size, 0);
+        if (got > 0) {
+            at += got;
+            size -= std::size_t(got);
+            continue;
+        }
+        if (got == 0) return false;  // the peer closed the connection
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(fd, POLLIN, deadline)) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool waitReadable(int fd, Deadline deadline) {
+    return waitFor(fd, POLLIN, deadline);
+}
+
+}  // namespace platform

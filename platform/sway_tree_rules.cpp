@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "sway_tree_rules.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace platform::sway {
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::int64_t> integerField(const json& node, const char* key) {
+    const auto it = node.find(key);
+    if (it == node.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+bool flag(const json& node, const char* key) {
+    const auto it = node.find(key);
+    return it != node.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A view is a container that a client draws: sway gives it a pid and a shell.
+bool isView(const json& node) {
+    return node.contains("shell") || node.contains("pid");
+}
+
+// The children of `node` (tiled and floating) in most-recently-focused order.
+std::vector<const json*> childrenByFocus(const json& node) {
+    std::vector<const json*> children;
+    for (const char* key : {"nodes", "floating_nodes"}) {
+        const auto it = node.find(key);
+        if (it == node.end() || !it->is_array()) continue;
+        for (const json& child : *it)
+            if (child.is_object()) children.push_back(&child);
+    }
+    std::vector<const json*> ordered;
+    const auto focus = node.find("focus");
+    if (focus != node.end() && focus->is_array()) {
+        for (const json& id : *focus) {
+            if (!id.is_number_integer()) continue;
+            for (auto& child : children) {
+                if (child && integerField(*child, "id") == id.get<std::int64_t>()) {
+                    ordered.push_back(child);
+                    child = nullptr;
+                }
+            }
+        }
+    }
+    // Children the focus list does not name (never focused) follow in tree order.
+    for (const json* child : children)
+        if (child) ordered.push_back(child);
+    return ordered;
+}
+
+void collect(const json& node, std::vector<View>& views, int depth) {
+    if (depth > 64) return;  // deeper than any real tree: not sway's
+    if (isView(node)) {
+        View view;
+        view.id = integerField(node, "id").value_or(0);
+        const auto pid = integerField(node, "pid");
+        if (pid && *pid > 0 && *pid <= std::numeric_limits<std::int32_t>::max()) view.pid = std::int32_t(*pid);
+        view.visible = flag(node, "visible");
+        view.focused = flag(node, "focused");
+        views.push_back(view);
+    }
+    for (const json* child : childrenByFocus(node)) collect(*child, views, depth + 1);
+}
+
+}  // namespace
+
+std::optional<Tree> parseTree(std::string_view text) {
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return std::nullopt;
+    Tree tree;
+    collect(root, tree.views, 0);
+    return tree;
+}
+
+std::vector<ListedWindow> onScreenWindows(const Tree& tree) {
+    std::vector<ListedWindow> list;
+    for (const View& view : tree.views) {
+        if (!view.visible) continue;
+        PlatformValue::Dictionary info{
+            {{std::string(kCGWindowLayer)}, {std::int64_t(0)}},
+            {{std::string(kCGWindowAlpha)}, {std::int64_t(1)}},
+            {{std::string("kCGWindowNumber")}, {view.id}},
+        };
+        if (view.pid) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*view.pid)}});
+        list.push_back({{std::move(info)}, WindowNumber(view.id)});
+    }
+    return list;
+}
+
+std::optional<std::int32_t> focusedPid(const Tree& tree) {
+    for (const View& view : tree.views)
+        if (view.focused) return view.pid;
+    return std::nullopt;
+}
+
+ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree) {
+    for (const View& view : tree.views)
+        if (view.pid == pid) return ActivationPolicy::regular;
+    return ActivationPolicy::prohibited;
+}
+
+std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree) {
+    std::optional<std::int64_t> hidden;
+    for (const View& view : tree.views)
+        if (named && view.pid == pid && WindowNumber(view.id) == *named) return view.id;
+    for (const View& view : tree.views) {
+        if (view.pid != pid) continue;
+        if (view.visible) return view.id;
+        if (!hidden) hidden = view.id;
+    }
+    return hidden;
+}
+
+std::string focusCommand(std::int64_t viewId) {
+    return "[con_id=" + std::to_string(viewId) + "] focus";
+}
+
+}  // namespace platform::sway

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# focusback on a real sway, headless, as an unprivileged user: what it
+# focuses, what it passes over (the scratchpad, other workspaces), and that a
+# Wayland session is never answered from a partial or a silent interface.
+#   focusback_sway_test.sh FOCUSBACK WAYLAND_TEST_WINDOW
+FOCUSBACK=$1
+WAYLAND_TEST_WINDOW=$2
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/test_user.sh"
+source "$(dirname "$0")/lib/sway_server.sh"
+source "$(dirname "$0")/lib/silent_server.sh"
+
+ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
+NOBODY=999999999  # a pid that owns no view
+
+echo "# starting sway $(sway --version | cut -d' ' -f3) headless"
+sway_start_server || { fail "sway starts" "$(tail -5 "$E2E_DIR/sway.log")"; e2e_finish; exit 1; }
+chmod 644 "$ERR" "$OUT" 2>/dev/null
+
+# Runs focusback as the test user, as a client of the session would; sets
+# STATUS and ELAPSED_MS; its output must be empty.
+run_focusback() {
+    e2e_timed timeout 10 "${AS_TEST_USER[@]}" "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
+    STATUS=$?
+    [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
+    [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
+    return 0
+}
+expect_status() {  # expect_status NAME STATUS ARGS...
+    local name=$1 expected=$2
+    shift 2
+    run_focusback "$@"
+    check "$name: status $expected (was $STATUS, ${ELAPSED_MS} ms)" test "$STATUS" -eq "$expected"
+}
+focused_is() { [ "$(sway_focused_pid)" = "$1" ]; }
+
+expect_status "no window" 1 123
+check "no window ends at once" test "$ELAPSED_MS" -lt 700
+
+wayland_open_window --title back --app-id back || fail "back window opens" "$(cat "$E2E_DIR/wwindow.log")"
+BACK=$WINDOW_PID
+wayland_open_window --title front --app-id front || fail "front window opens"
+FRONT=$WINDOW_PID
+check "the newest window has the focus" focused_is "$FRONT"
+
+# One table: NAME | how the desktop is set up (swaymsg commands) | argument | status | then focused.
+# The focus on a container (focus parent) is focus on no view: the front view gets it back.
+CASES=(
+    "front window is the caller's|[pid=$FRONT] focus|$FRONT|2|$FRONT"
+    "focus on the container, front window another's|[pid=$FRONT] focus;focus parent|$NOBODY|0|$FRONT"
+    "caller's window behind the front one|[pid=$BACK] focus;focus parent|$FRONT|0|$BACK"
+    "front window in the scratchpad: passed over|[pid=$FRONT] focus;[pid=$FRONT] move scratchpad;focus parent|$NOBODY|0|$BACK"
+    "front window on another workspace: passed over|[pid=$FRONT] focus;[pid=$FRONT] move container to workspace 3;focus parent|$NOBODY|0|$BACK"
+    "floating window in front|[pid=$FRONT] move container to workspace 1;[pid=$FRONT] floating enable;[pid=$FRONT] focus;focus parent|$NOBODY|0|$FRONT"
+)
+for case in "${CASES[@]}"; do
+    IFS='|' read -r name setup argument status focused <<<"$case"
+    sway_msg "$setup" || fail "$name: set up" "$setup"
+    expect_status "$name" "$status" "$argument"
+    check "$name: the focus is on $focused's view" focused_is "$focused"
+done
+
+# An empty workspace has the focus and nothing else is shown.
+sway_msg "workspace 4"
+expect_status "empty workspace in front" 1 "$NOBODY"
+check "empty workspace keeps the focus" focused_is 0
+sway_msg "workspace 1"
+
+# --- the compositor decides, never a partial view -----------------------------
+REAL_WAYLAND=$WAYLAND_DISPLAY REAL_SWAYSOCK=$SWAYSOCK
+before=$(sway_focused_pid)
+sway_msg "focus parent"
+
+# An IPC socket that another process serves is not the compositor's: nothing is asked of it.
+silent_server_start "$SWAY_RUNTIME/other-compositor"
+WAYLAND_DISPLAY=other-compositor expect_status "a compositor that sway's socket does not belong to" 1 "$NOBODY"
+check "it ends at once" test "$ELAPSED_MS" -lt 700
+check "no view was focused" focused_is 0
+# SWAYSOCK naming another process's socket, or unset: sway's own socket for the compositor's pid is found.
+SWAYSOCK="$SWAY_RUNTIME/other-compositor" expect_status "SWAYSOCK served by another process" 0 "$NOBODY"
+sway_msg "focus parent"
+SWAYSOCK= expect_status "no SWAYSOCK" 0 "$NOBODY"
+e2e_stop "$SILENT_PID"
+
+# A compositor whose IPC socket accepts and never answers: given up at the run's bound.
+silent_server_start "$SWAY_RUNTIME/silent-wayland" "$SWAY_RUNTIME/silent-ipc"
+WAYLAND_DISPLAY=silent-wayland SWAYSOCK="$SWAY_RUNTIME/silent-ipc" expect_status "an IPC socket that never answers" 1 "$NOBODY"
+check "it gives up after about 0.8 s ($ELAPSED_MS ms)" test "$ELAPSED_MS" -ge 700 -a "$ELAPSED_MS" -lt 2500
+e2e_stop "$SILENT_PID"
+
+# WAYLAND_DISPLAY names a socket nobody serves: still no X11 fallback.
+WAYLAND_DISPLAY=wayland-none DISPLAY=:0 expect_status "a Wayland session without its compositor" 1 "$NOBODY"
+# Without WAYLAND_DISPLAY (empty counts as unset), the default socket of the runtime folder.
+ln -s "$SWAY_RUNTIME/$REAL_WAYLAND" "$SWAY_RUNTIME/wayland-0"
+sway_msg "focus parent"
+WAYLAND_DISPLAY= DISPLAY= expect_status "sway found by the default socket" 0 "$NOBODY"
+check "the focus is back on a view" test "$(sway_focused_pid)" != 0
+
+e2e_finish

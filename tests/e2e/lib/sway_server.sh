@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: MIT
+# A real sway, headless, on a private Wayland socket and IPC socket, as the
+# test user; and our Wayland test client on it. Sets WAYLAND_DISPLAY,
+# SWAYSOCK and XDG_RUNTIME_DIR for this script only.
+#   needs harness.sh and test_user.sh
+
+sway_start_server() {
+    e2e_test_user || return 1
+    SWAY_RUNTIME=$(e2e_user_runtime_dir sway-run) || return 1
+    local config="$E2E_DIR/sway.config"
+    # No XWayland, no bar: the tree holds our test clients alone.
+    printf 'xwayland disable\n' >"$config"
+    chmod 644 "$config"
+    e2e_spawn "${AS_TEST_USER[@]}" env -i PATH="$PATH" HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
+        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        sway -c "$config" >"$E2E_DIR/sway.log" 2>&1
+    SWAY_PID=$!
+    e2e_wait_until 10 sway_sockets_ready || return 1
+    export XDG_RUNTIME_DIR="$SWAY_RUNTIME"
+    export WAYLAND_DISPLAY SWAYSOCK
+    unset DISPLAY
+    e2e_wait_until 5 sway_msg -t get_version
+}
+
+sway_sockets_ready() {
+    WAYLAND_DISPLAY=$(cd "$SWAY_RUNTIME" && ls wayland-[0-9]* 2>/dev/null | grep -v lock | head -1)
+    SWAYSOCK=$(ls "$SWAY_RUNTIME"/sway-ipc.*.sock 2>/dev/null | head -1)
+    [ -n "$WAYLAND_DISPLAY" ] && [ -n "$SWAYSOCK" ]
+}
+
+sway_msg() { "${AS_TEST_USER[@]}" swaymsg "$@" >/dev/null 2>&1; }
+sway_json() { "${AS_TEST_USER[@]}" swaymsg -r "$@" 2>/dev/null; }
+
+# The pid of the focused view, 0 when none has the focus.
+sway_focused_pid() {
+    sway_json -t get_tree | jq '[.. | objects | select(.focused == true) | .pid // 0] | first // 0'
+}
+
+# Opens a test window as the test user and waits until sway shows it; sets WINDOW_PID.
+wayland_open_window() {
+    local out="$E2E_DIR/wwindow.$RANDOM$RANDOM"
+    e2e_spawn "${AS_TEST_USER[@]}" "$WAYLAND_TEST_WINDOW" "$@" >"$out" 2>>"$E2E_DIR/wwindow.log"
+    WINDOW_PID=$!
+    e2e_wait_until 5 grep -q mapped "$out"
+}

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "sway_tree_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "owner_selection.h"
+#include "window_snapshot.h"
+
+namespace {
+
+using namespace platform::sway;
+
+// The shape of sway's get_tree reply, cut down to the fields the rules read:
+// a scratchpad with a hidden view, a visible workspace with a split holding
+// two views, a floating view and a tiled view, and a second workspace that
+// is not shown. Focus order on workspace 1: the split (its view 13 before
+// 12), then the floating view 14, then 11.
+constexpr const char* kTree = R"({
+  "id": 1, "type": "root", "focus": [3, 2],
+  "nodes": [
+    {"id": 2, "type": "output", "name": "__i3", "focus": [20], "nodes": [
+      {"id": 20, "type": "workspace", "name": "__i3_scratch", "focus": [21], "nodes": [],
+       "floating_nodes": [{"id": 21, "type": "floating_con", "pid": 60, "shell": "xdg_shell", "visible": false}]}]},
+    {"id": 3, "type": "output", "name": "HEADLESS-1", "focus": [4, 5], "nodes": [
+      {"id": 5, "type": "workspace", "name": "2", "focus": [51], "nodes": [
+        {"id": 51, "type": "con", "pid": 50, "shell": "xdg_shell", "visible": false}]},
+      {"id": 4, "type": "workspace", "name": "1", "focus": [10, 14, 11], "nodes": [
+        {"id": 11, "type": "con", "pid": 10, "shell": "xdg_shell", "visible": true},
+        {"id": 10, "type": "con", "layout": "splitv", "focus": [13, 12], "nodes": [
+          {"id": 12, "type": "con", "pid": 20, "shell": "xwayland", "visible": true},
+          {"id": 13, "type": "con", "pid": 30, "shell": "xdg_shell", "visible": true, "focused": true}]}],
+       "floating_nodes": [{"id": 14, "type": "floating_con", "pid": 40, "shell": "xdg_shell", "visible": true}]}]}
+  ]})";
+
+Tree fixture() {
+    auto tree = parseTree(kTree);
+    EXPECT_TRUE(tree);
+    return tree.value_or(Tree{});
+}
+
+std::vector<std::int64_t> ownerPids(const std::vector<platform::ListedWindow>& windows) {
+    std::vector<std::int64_t> pids;
+    for (const auto& window : windows) {
+        const auto info = focusback::windowInfo(window.info);
+        EXPECT_TRUE(info);
+        EXPECT_EQ(focusback::exactInt64(info->at(platform::kCGWindowLayer)), 0);
+        EXPECT_EQ(focusback::exactDouble(info->at(platform::kCGWindowAlpha)), 1.0);
+        pids.push_back(*focusback::exactInt64(info->at(platform::kCGWindowOwnerPID)));
+    }
+    return pids;
+}
+
+TEST(SwayTreeRulesTest, OnScreenViewsComeFocusedFirstThenInMostRecentlyFocusedOrder) {
+    const auto windows = onScreenWindows(fixture());
+    // Scratchpad and the workspace not shown are left out; floating views are ordinary.
+    EXPECT_EQ(ownerPids(windows), (std::vector<std::int64_t>{30, 20, 40, 10}));
+    ASSERT_EQ(windows.size(), 4u);
+    EXPECT_EQ(windows[0].number, platform::WindowNumber(13));
+    EXPECT_EQ(focusedPid(fixture()), 30);
+}
+
+TEST(SwayTreeRulesTest, ChildrenMissingFromTheFocusListFollowInTreeOrder) {
+    const auto tree = parseTree(R"({"id": 1, "focus": [3], "nodes": [
+        {"id": 2, "pid": 7, "visible": true}, {"id": 3, "pid": 8, "visible": true}, {"id": 4, "pid": 9, "visible": true}]})");
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(ownerPids(onScreenWindows(*tree)), (std::vector<std::int64_t>{8, 7, 9}));
+    EXPECT_EQ(focusedPid(*tree), std::nullopt);  // no view has the focus: an empty workspace has it
+}
+
+TEST(SwayTreeRulesTest, WhatIsNotATreeGivesNothing) {
+    for (const char* text : {"", "[]", "{", "null", "{\"nodes\": 3}"}) {
+        const auto tree = parseTree(text);
+        EXPECT_TRUE(!tree || tree->views.empty()) << text;
+    }
+    // A view without a usable pid is listed without an owner.
+    const auto tree = parseTree(R"({"nodes": [{"id": 2, "shell": "xwayland", "pid": -1, "visible": true}]})");
+    ASSERT_TRUE(tree);
+    const auto windows = onScreenWindows(*tree);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_FALSE(focusback::windowInfo(windows[0].info)->contains(platform::kCGWindowOwnerPID));
+}
+
+TEST(SwayTreeRulesTest, AnyProcessWithAViewIsRegular) {
+    const auto tree = fixture();
+    EXPECT_EQ(activationPolicyOf(50, tree), platform::ActivationPolicy::regular);  // on a workspace not shown
+    EXPECT_EQ(activationPolicyOf(60, tree), platform::ActivationPolicy::regular);  // in the scratchpad
+    EXPECT_EQ(activationPolicyOf(99, tree), platform::ActivationPolicy::prohibited);
+}
+
+TEST(SwayTreeRulesTest, ActivationFocusesTheNamedViewOrTheOwnersMostRecentOne) {
+    const auto tree = fixture();
+    EXPECT_EQ(activationTarget(10, platform::WindowNumber(11), tree), 11);
+    EXPECT_EQ(activationTarget(20, std::nullopt, tree), 12);
+    // A named view of another process is not focused on this one's behalf.
+    EXPECT_EQ(activationTarget(20, platform::WindowNumber(13), tree), 12);
+    EXPECT_EQ(activationTarget(50, std::nullopt, tree), 51);  // only hidden views: the most recent of them
+    EXPECT_EQ(activationTarget(99, std::nullopt, tree), std::nullopt);
+    EXPECT_EQ(focusCommand(12), "[con_id=12] focus");
+}
+
+}  // namespace
