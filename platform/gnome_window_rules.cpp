@@ -60,8 +60,8 @@ bool isOnScreen(const ShellWindow& window) {
     return !window.minimized && window.onActiveWorkspace;
 }
 
-PlatformValue windowInfoList(const std::vector<ShellWindow>& frontToBack) {
-    PlatformValue::List list;
+std::vector<ListedWindow> onScreenWindows(const std::vector<ShellWindow>& frontToBack) {
+    std::vector<ListedWindow> list;
     for (const ShellWindow& window : frontToBack) {
         if (!isOnScreen(window) || window.type == "desktop") continue;
         PlatformValue::Dictionary info{
@@ -70,9 +70,9 @@ PlatformValue windowInfoList(const std::vector<ShellWindow>& frontToBack) {
             {{std::string(kCGWindowAlpha)}, {double(window.opacity) / 255.0}},
         };
         if (window.pid > 0) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(window.pid)}});
-        list.push_back({std::move(info)});
+        list.push_back({{std::move(info)}, window.id});
     }
-    return {std::move(list)};
+    return list;
 }
 
 ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<ShellWindow>& windows) {
@@ -85,10 +85,15 @@ ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<ShellWin
     return ownsAny ? ActivationPolicy::accessory : ActivationPolicy::prohibited;
 }
 
-std::optional<std::uint64_t> activationTarget(std::int32_t pid, const std::vector<ShellWindow>& frontToBack) {
+std::optional<std::uint64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named,
+                                              const std::vector<ShellWindow>& frontToBack) {
+    if (pid <= 0) return std::nullopt;
+    if (named)
+        for (const ShellWindow& window : frontToBack)
+            if (window.id == *named && window.pid == pid && isOnScreen(window)) return window.id;
     std::optional<std::uint64_t> fallback;
     for (const ShellWindow& window : frontToBack) {
-        if (pid <= 0 || window.pid != pid || !isOnScreen(window)) continue;
+        if (window.pid != pid || !isOnScreen(window)) continue;
         if (isOrdinary(window) && !window.skipTaskbar) return window.id;
         if (!fallback) fallback = window.id;
     }

@@ -31,16 +31,19 @@ struct ShellWindow {
 std::int64_t windowLayer(const ShellWindow& window);
 bool isOnScreen(const ShellWindow& window);
 
-// On-screen windows other than the desktop, front to back, each as a
-// dictionary of layer, alpha, owner pid (when known) and window number.
-PlatformValue windowInfoList(const std::vector<ShellWindow>& frontToBack);
+// On-screen windows other than the desktop, front to back, each a dictionary
+// of layer, alpha, owner pid (when known) and window number, with its id.
+std::vector<ListedWindow> onScreenWindows(const std::vector<ShellWindow>& frontToBack);
 
 // Regular while the process owns a normal or dialog window shown in the task
 // bar, accessory while it owns other windows, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<ShellWindow>& windows);
 
-// The process's front-most on-screen window, an ordinary one first.
-std::optional<std::uint64_t> activationTarget(std::int32_t pid, const std::vector<ShellWindow>& frontToBack);
+// The window to activate for the process: the named one when it is the
+// process's and on screen, else its front-most on-screen window, an ordinary
+// one first.
+std::optional<std::uint64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named,
+                                              const std::vector<ShellWindow>& frontToBack);
 
 // The extension's answers are the compositor's only when the process that
 // owns its bus name is the one serving the Wayland socket.

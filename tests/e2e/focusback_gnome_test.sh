@@ -50,14 +50,13 @@ open_window() {  # open_window wayland|x ARGS...
     else
         e2e_spawn "$XCB_TEST_WINDOW" "$@" >"$out" 2>>"$E2E_DIR/clients.log"
     fi
-    WINDOW_PID=$! WINDOW_OUT=$out
+    WINDOW_PID=$!
     if gnome_name_has_owner; then
         e2e_wait_until 5 gnome_windows_settled "$WINDOW_PID" 1
     else  # nobody to ask but the client
         e2e_wait_until 5 test -s "$out"
     fi
 }
-x_window_id() { printf '%d' "$(head -1 "$WINDOW_OUT")"; }
 
 start_shell() {  # start_shell NAME [--no-extension]
     echo "# starting GNOME Shell $(gnome_shell_major) ($1)"
@@ -79,22 +78,22 @@ fi
 check "the shell starts in the overview" gnome_overview_active
 expect_at_once "no window"
 
+# A new window gets no focus on GNOME: the user's click is the test's call.
 open_window wayland --title first || fail "a Wayland window opens"
 first=$WINDOW_PID
-open_window wayland --title second || fail "a second Wayland window opens"
-second=$WINDOW_PID
-# A new window gets no focus on GNOME: the user's click is the test's call.
 gnome_activate_pid "$first"
-e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$first" ]'
+e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$first" ]' || fail "the first window takes the focus"
+open_window wayland --title second || fail "a second Wayland window opens"
 gnome_set_overview true
 e2e_wait_until 2 gnome_overview_active
+front=$(gnome_front_owner)
 
 expect_status "the front window's owner, from the overview" 0 "$NOBODY"
-expect_focus "the front window's owner has the focus" "$first"
+expect_focus "the front window's owner has the focus" "$front"
 check "the overview is hidden" eval '! gnome_overview_active'
 
-expect_status "the caller's own window in front" 2 "$first"
-expect_focus "the focus stays after status 2" "$first"
+expect_status "the caller's own window in front" 2 "$front"
+expect_focus "the focus stays after status 2" "$front"
 
 # Windows in front that are no ordinary window of a regular application,
 # each of them with the focus in turn, are passed over.
@@ -103,13 +102,13 @@ utility=$WINDOW_PID
 open_window x --type dock --title panel
 open_window x --state skip-taskbar --title helper
 helper=$WINDOW_PID
-open_window x --title minimised
-timeout 5 xdotool windowminimize --sync "$(x_window_id)" >/dev/null 2>&1
+open_window wayland --minimize --title minimised
+check "the minimised window is listed as minimised" eval "gnome_call ListWindows | grep -qE \"[ (]$WINDOW_PID, 'normal', false, true\""
 for pid in "$utility" "$helper"; do
     gnome_activate_pid "$pid"
     e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$pid" ]'
     expect_status "focus on a $([ "$pid" = "$utility" ] && echo utility || echo skip-taskbar) window, others in front" 0 "$NOBODY"
-    expect_focus "the ordinary window's owner has the focus again" "$first"
+    expect_focus "the ordinary window's owner has the focus again" "$front"
 done
 
 # GTK applications, as users have them: one with two windows, whose front-most

@@ -135,6 +135,11 @@ gnome_windows_settled() {
     sleep 0.25
     [ "$(gnome_call ListWindows)" = "$list" ]
 }
+# The owner of the front-most normal window that is on screen and in the task bar.
+gnome_front_owner() {
+    gnome_call ListWindows | grep -oE "[ (](uint64 )?[0-9]+, [0-9]+, 'normal', false, false, true" | head -1 |
+        sed -E 's/^[ (](uint64 )?[0-9]+, ([0-9]+),.*/\2/'
+}
 gnome_activate_pid() {  # activates the front-most window of process $1
     local id
     id=$(gnome_window_of "$1") && [ -n "$id" ] && gnome_call Activate "uint64 $id" >/dev/null
