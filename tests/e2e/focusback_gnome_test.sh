@@ -82,7 +82,7 @@ expect_at_once "no window"
 open_window wayland --title first || fail "a Wayland window opens"
 first=$WINDOW_PID
 gnome_activate_pid "$first"
-e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$first" ]' || fail "the first window takes the focus"
+e2e_wait_until 2 gnome_has_focus "$first" || fail "the first window takes the focus"
 open_window wayland --title second || fail "a second Wayland window opens"
 gnome_set_overview true
 e2e_wait_until 2 gnome_overview_active
@@ -106,7 +106,7 @@ open_window wayland --minimize --title minimised
 check "the minimised window is listed as minimised" eval "gnome_call ListWindows | grep -qE \"[ (]$WINDOW_PID, 'normal', false, true\""
 for pid in "$utility" "$helper"; do
     gnome_activate_pid "$pid"
-    e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$pid" ]'
+    e2e_wait_until 2 gnome_has_focus "$pid"
     expect_status "focus on a $([ "$pid" = "$utility" ] && echo utility || echo skip-taskbar) window, others in front" 0 "$NOBODY"
     expect_focus "the ordinary window's owner has the focus again" "$front"
 done
@@ -125,11 +125,11 @@ for app_case in "two windows:2:back front" "a modal dialog:2:--dialog main"; do
     # shellcheck disable=SC2086
     open_app "$count" $args || fail "$name: the GTK application shows its windows"
     gnome_activate_pid "$helper"  # the focus goes to a window that is passed over
-    e2e_wait_until 2 eval '[ "$(gnome_focused_pid)" = "$helper" ]'
-    front=$(gnome_window_of "$APP_PID" normal) before=$(gnome_call ListWindows)
+    e2e_wait_until 2 gnome_has_focus "$helper"
+    front_window=$(gnome_window_of "$APP_PID" normal) before=$(gnome_call ListWindows)
     expect_status "$name: the application in front" 0 "$NOBODY"
     expect_focus "$name: the application has the focus" "$APP_PID"
-    if [ "$(gnome_window_of "$APP_PID" normal)" = "$front" ]; then
+    if [ "$(gnome_window_of "$APP_PID" normal)" = "$front_window" ]; then
         pass "$name: its front-most window is the one activated"
     else
         fail "$name: its front-most window is the one activated" "before: $before; after: $(gnome_call ListWindows)"

@@ -76,7 +76,8 @@ EOF
     e2e_wait_until 30 gnome_shell_started || return 1
     # XWayland starts with the shell, on a display number of its own choice.
     DISPLAY=$(grep -o 'Using public X11 display :[0-9]*' "$root/shell.log" | grep -o ':[0-9]*$' | head -1)
-    XAUTHORITY=$(ls "$GNOME_RUNTIME"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+    local cookies=("$GNOME_RUNTIME"/.mutter-Xwaylandauth.*)
+    XAUTHORITY=${cookies[0]}
     export DISPLAY XAUTHORITY
     GNOME_FAILED="XWayland did not start"
     [ -n "$DISPLAY" ] && e2e_wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || return 1
@@ -117,6 +118,7 @@ gnome_call() {
         --method "$GNOME_BUS_NAME.$1" "${@:2}"
 }
 gnome_focused_pid() { gnome_call FocusedPid | grep -o -- '-\?[0-9]\+'; }
+gnome_has_focus() { [ "$(gnome_focused_pid)" = "$1" ]; }
 
 # The id of the front-most window of process $1 (of type $2, when given), as
 # the extension lists it.
