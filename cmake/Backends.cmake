@@ -17,7 +17,6 @@ set(MACOS_FOCUSBACK_BACKEND_SOURCES
   platform/appkit_running_applications.mm
   platform/appkit_process_info.mm
   platform/posix_quiet_process.cpp
-  platform/posix_watchdog.cpp
 )
 
 if(APPLE)
@@ -34,7 +33,8 @@ if(APPLE)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
-  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh xcb-res)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-res)
+  pkg_check_modules(XAU REQUIRED IMPORTED_TARGET xau)
   # The Wayland desktops: sway's IPC (JSON), KWin over the session bus (sd-bus),
   # and RandR to tell XWayland from a real X server.
   pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
@@ -65,12 +65,16 @@ else()
     platform/kwin_window_rules.cpp
     platform/kwin_scripts.cpp
     platform/xcb_client_pids.cpp
+    platform/procfs_socket_holder.cpp
     platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp
+    platform/xcb_bounded_connect.cpp
     platform/xcb_desktop.cpp
+    platform/xcb_link.cpp
+    platform/xcb_window_snapshot.cpp
     platform/xcb_running_applications.cpp
     platform/posix_quiet_process.cpp
-    platform/posix_watchdog.cpp
   )
-  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB PkgConfig::XCB_RANDR PkgConfig::LIBSYSTEMD nlohmann_json::nlohmann_json)
+  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB PkgConfig::XAU
+    PkgConfig::XCB_RANDR PkgConfig::LIBSYSTEMD nlohmann_json::nlohmann_json)
 endif()

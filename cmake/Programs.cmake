@@ -10,6 +10,11 @@ function(add_program name)
   add_executable(${name} ${name}/main.cpp ${arg_BACKEND})
   target_link_libraries(${name} PRIVATE ${name}_core ${arg_LIBRARIES})
   enable_warnings(${name})
+  if(STATIC_RUNTIME AND NOT APPLE)
+    # Loading the shared runtime is a good part of a short run's start-up;
+    # built in, only what the program uses is kept.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+  endif()
   if(APPLE)
     sign_with_entitlements(${name})
   endif()

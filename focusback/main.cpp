@@ -5,14 +5,10 @@
 #include "exit_status.h"
 #include "focusback_run.h"
 #include "quiet_process.h"
-#include "watchdog.h"
 #include "window_platform.h"
 
 int main(int argc, char** argv) {
     platform::runQuietly();
-    // The run itself takes 0.8 s at most; a window server that stops answering
-    // must not make the caller wait longer than this.
-    platform::armWatchdog(std::chrono::seconds(3), focusback::kNothingActivated);
     const std::vector<std::string_view> arguments(argv, argv + argc);
     platform::WindowPlatform backend = platform::openWindowPlatform();
     return focusback::run(arguments, {*backend.version, *backend.windows, *backend.applications, *backend.runLoop},

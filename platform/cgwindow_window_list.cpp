@@ -51,7 +51,7 @@ public:
     // The window server hands the list over whole, so it is converted whole.
     std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) override {
         const CFArrayRef windows = CGWindowListCopyWindowInfo(option, relativeToWindow);
-        if (windows == nullptr) return std::make_unique<WholeListCursor>(std::nullopt);
+        if (windows == nullptr) return nullptr;
         PlatformValue value = toValue(windows);
         CFRelease(windows);
         return std::make_unique<WholeListCursor>(std::move(value));

@@ -1,7 +1,5 @@
 #include "ewmh_window_rules.h"
 
-#include <algorithm>
-
 namespace platform::ewmh {
 namespace {
 
@@ -20,10 +18,6 @@ constexpr std::int64_t kDesktopLayer = -2147483623;
 
 bool isOrdinaryType(WindowType type) {
     return type == WindowType::normal || type == WindowType::dialog;
-}
-
-bool isOrdinary(const TopLevelWindow& window) {
-    return windowLayer(window) == kNormalLayer;
 }
 
 }  // namespace
@@ -65,22 +59,18 @@ bool isOnScreen(const TopLevelWindow& window) {
     return window.viewable && !window.hidden && window.onCurrentDesktop;
 }
 
-PlatformValue windowInfoList(const std::vector<TopLevelWindow>& frontToBack) {
-    PlatformValue::List list;
-    for (const TopLevelWindow& window : frontToBack) {
-        if (!isOnScreen(window) || window.type == WindowType::desktop) continue;
-        PlatformValue::Dictionary info{
-            {{std::string(kCGWindowLayer)}, {windowLayer(window)}},
-            {{std::string("kCGWindowNumber")}, {std::int64_t(window.id)}},
-        };
-        // An unset opacity is opaque; an integer 1 reads as 1.0, as on macOS.
-        info.push_back(
-            {{std::string(kCGWindowAlpha)},
-             window.opacity ? PlatformValue{double(*window.opacity) / 0xFFFFFFFFu} : PlatformValue{std::int64_t(1)}});
-        if (window.pid) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*window.pid)}});
-        list.push_back({std::move(info)});
-    }
-    return {std::move(list)};
+std::optional<PlatformValue> windowInfo(const TopLevelWindow& window) {
+    if (!isOnScreen(window) || window.type == WindowType::desktop) return std::nullopt;
+    PlatformValue::Dictionary info{
+        {{std::string(kCGWindowLayer)}, {windowLayer(window)}},
+        {{std::string("kCGWindowNumber")}, {std::int64_t(window.id)}},
+    };
+    // An unset opacity is opaque; an integer 1 reads as 1.0, as on macOS.
+    info.push_back(
+        {{std::string(kCGWindowAlpha)},
+         window.opacity ? PlatformValue{double(*window.opacity) / 0xFFFFFFFFu} : PlatformValue{std::int64_t(1)}});
+    if (window.pid) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*window.pid)}});
+    return PlatformValue{std::move(info)};
 }
 
 ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<TopLevelWindow>& windows) {
@@ -93,14 +83,20 @@ ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<TopLevel
     return ownsAny ? ActivationPolicy::accessory : ActivationPolicy::prohibited;
 }
 
-std::optional<std::uint32_t> activationTarget(std::int32_t pid, const std::vector<TopLevelWindow>& frontToBack) {
-    std::optional<std::uint32_t> fallback;
-    for (const TopLevelWindow& window : frontToBack) {
-        if (window.pid != pid || !isOnScreen(window) || window.overrideRedirect) continue;
-        if (isOrdinary(window) && !window.skipTaskbar) return window.id;
-        if (!fallback) fallback = window.id;
-    }
-    return fallback;
+std::optional<std::int32_t> ownerPid(std::optional<std::int32_t> fromServer, std::optional<std::uint32_t> claimed) {
+    if (fromServer) return fromServer;
+    if (claimed && *claimed > 0 && *claimed <= 0x7FFFFFFFu) return std::int32_t(*claimed);
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> frontWindow(const FocusFacts& facts) {
+    constexpr std::uint32_t kNone = 0, kPointerRoot = 1;
+    const bool focusOnNothing = facts.focus == kNone || facts.focus == kPointerRoot || facts.focus == facts.root;
+    const bool focusOnManager =
+        facts.managerClient && clientOf(facts.focus, facts.resourceIdMask) == *facts.managerClient;
+    if (!focusOnNothing && !focusOnManager) return facts.focus;
+    if (facts.active && *facts.active != kNone) return facts.active;
+    return std::nullopt;
 }
 
 }  // namespace platform::ewmh

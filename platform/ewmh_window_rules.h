@@ -47,15 +47,35 @@ struct TopLevelWindow {
 std::int64_t windowLayer(const TopLevelWindow& window);
 bool isOnScreen(const TopLevelWindow& window);
 
-// On-screen windows other than the desktop, front to back, each as a
-// dictionary of layer, alpha, owner pid (when known) and window number.
-PlatformValue windowInfoList(const std::vector<TopLevelWindow>& frontToBack);
+// An on-screen window other than the desktop as a dictionary of layer, alpha,
+// owner pid (when known) and window number; nothing for any other window.
+std::optional<PlatformValue> windowInfo(const TopLevelWindow& window);
 
 // Regular while the process owns an ordinary window shown in the task bar,
 // accessory while it owns other windows, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<TopLevelWindow>& windows);
 
-// The process's front-most on-screen window, an ordinary one first.
-std::optional<std::uint32_t> activationTarget(std::int32_t pid, const std::vector<TopLevelWindow>& frontToBack);
+// The pid the X server knows from the client's socket, else the one the
+// client states in _NET_WM_PID when it is a possible pid.
+std::optional<std::int32_t> ownerPid(std::optional<std::int32_t> fromServer, std::optional<std::uint32_t> claimed);
+
+// The X client that created a window: its id without the resource bits.
+constexpr std::uint32_t clientOf(std::uint32_t window, std::uint32_t resourceIdMask) {
+    return window & ~resourceIdMask;
+}
+
+// The window whose owner is the front-most application: the one holding the
+// input focus, since that is where keys go and it changes first; the active
+// window when the focus is on none, the root, or the window manager's own
+// windows (a frame, its fallback window). Without a window manager there is
+// no active window.
+struct FocusFacts {
+    std::uint32_t focus = 0;  // 0 none, 1 pointer root
+    std::uint32_t root = 0;
+    std::optional<std::uint32_t> active;        // _NET_ACTIVE_WINDOW, with a window manager
+    std::optional<std::uint32_t> managerClient;  // clientOf() the window manager's check window
+    std::uint32_t resourceIdMask = 0;
+};
+std::optional<std::uint32_t> frontWindow(const FocusFacts& facts);
 
 }  // namespace platform::ewmh

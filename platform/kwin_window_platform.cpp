@@ -15,6 +15,7 @@
 
 #include "kwin_scripts.h"
 #include "kwin_window_rules.h"
+#include "procfs_socket_holder.h"
 #include "sdbus_session.h"
 #include "xcb_client_pids.h"
 
@@ -82,8 +83,8 @@ private:
 
 class KwinDesktop {
 public:
-    KwinDesktop(std::unique_ptr<SdBusSession> bus, std::string kwin, pid_t compositor)
-        : bus_(std::move(bus)), kwin_(std::move(kwin)), compositor_(compositor),
+    KwinDesktop(std::unique_ptr<SdBusSession> bus, std::string kwin, std::vector<pid_t> compositor)
+        : bus_(std::move(bus)), kwin_(std::move(kwin)), compositor_(std::move(compositor)),
           limit_(MonotonicClock::now() + kDefaultWaitLimit) {
         // Only KWin's own connection may report to us.
         bus_->serve(kReportPath, [this](sd_bus_message* message) { receive(message); });
@@ -159,7 +160,7 @@ private:
 
     std::unique_ptr<SdBusSession> bus_;
     std::string kwin_;  // the unique name that owns org.kde.KWin
-    pid_t compositor_;
+    std::vector<pid_t> compositor_;  // the socket's process, and KWin's own when that is another
     Deadline limit_;
     std::optional<std::string> snapshotText_;
     std::optional<kwin::Snapshot> snapshot_;
@@ -248,10 +249,14 @@ private:
 std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
     auto bus = SdBusSession::open(deadline);
     if (!bus) return std::nullopt;
-    // The name's owner must be the compositor itself, not a process that took the name.
+    // The name's owner must be the compositor itself, not a process that took
+    // the name: the process behind the Wayland socket, or the one it handed
+    // the socket to (Plasma's kwin_wayland_wrapper makes it for kwin_wayland).
     const auto owner = bus->nameOwner(kKwinName, deadline);
-    if (!owner || bus->processIdOf(*owner, deadline) != compositor.pid) return std::nullopt;
-    auto desktop = std::make_shared<KwinDesktop>(std::move(bus), *owner, compositor.pid);
+    const auto ownerPid = owner ? bus->processIdOf(*owner, deadline) : std::nullopt;
+    if (!ownerPid || (*ownerPid != compositor.pid && !holdsListeningSocket(*ownerPid, compositor.socketPath)))
+        return std::nullopt;
+    auto desktop = std::make_shared<KwinDesktop>(std::move(bus), *owner, std::vector<pid_t>{compositor.pid, *ownerPid});
     return WindowPlatform{
         std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
         std::make_unique<KwinWindowList>(desktop),

@@ -60,6 +60,10 @@ void collect(const json& node, std::vector<View>& views, int depth) {
         view.id = integerField(node, "id").value_or(0);
         const auto pid = integerField(node, "pid");
         if (pid && *pid > 0 && *pid <= std::numeric_limits<std::int32_t>::max()) view.pid = std::int32_t(*pid);
+        const auto shell = node.find("shell");
+        const auto window = integerField(node, "window");
+        if (shell != node.end() && *shell == "xwayland" && window && *window > 0 && *window <= 0xFFFFFFFF)
+            view.x11Window = std::uint32_t(*window);
         view.visible = flag(node, "visible");
         view.focused = flag(node, "focused");
         views.push_back(view);
@@ -77,7 +81,20 @@ std::optional<Tree> parseTree(std::string_view text) {
     return tree;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Tree& tree) {
+std::optional<std::int32_t> trustedPid(const View& view, const XClientPids& xPids) {
+    if (view.x11Window == 0) return view.pid;
+    const auto it = xPids.find(view.x11Window);
+    return it == xPids.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::vector<std::uint32_t> x11Windows(const Tree& tree) {
+    std::vector<std::uint32_t> ids;
+    for (const View& view : tree.views)
+        if (view.x11Window) ids.push_back(view.x11Window);
+    return ids;
+}
+
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
     std::vector<ListedWindow> list;
     for (const View& view : tree.views) {
         if (!view.visible) continue;
@@ -86,30 +103,32 @@ std::vector<ListedWindow> onScreenWindows(const Tree& tree) {
             {{std::string(kCGWindowAlpha)}, {std::int64_t(1)}},
             {{std::string("kCGWindowNumber")}, {view.id}},
         };
-        if (view.pid) info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*view.pid)}});
+        if (const auto pid = trustedPid(view, xPids))
+            info.push_back({{std::string(kCGWindowOwnerPID)}, {std::int64_t(*pid)}});
         list.push_back({{std::move(info)}, WindowNumber(view.id)});
     }
     return list;
 }
 
-std::optional<std::int32_t> focusedPid(const Tree& tree) {
+const View* focusedView(const Tree& tree) {
     for (const View& view : tree.views)
-        if (view.focused) return view.pid;
-    return std::nullopt;
+        if (view.focused) return &view;
+    return nullptr;
 }
 
-ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree) {
+ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree, const XClientPids& xPids) {
     for (const View& view : tree.views)
-        if (view.pid == pid) return ActivationPolicy::regular;
+        if (trustedPid(view, xPids) == pid) return ActivationPolicy::regular;
     return ActivationPolicy::prohibited;
 }
 
-std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree) {
+std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree,
+                                             const XClientPids& xPids) {
     std::optional<std::int64_t> hidden;
     for (const View& view : tree.views)
-        if (named && view.pid == pid && WindowNumber(view.id) == *named) return view.id;
+        if (named && trustedPid(view, xPids) == pid && WindowNumber(view.id) == *named) return view.id;
     for (const View& view : tree.views) {
-        if (view.pid != pid) continue;
+        if (trustedPid(view, xPids) != pid) continue;
         if (view.visible) return view.id;
         if (!hidden) hidden = view.id;
     }

@@ -5,6 +5,7 @@
 // focus. JSON text in, plain facts out, so the rules are testable without
 // a compositor.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +18,14 @@ namespace platform::sway {
 
 struct View {
     std::int64_t id = 0;              // the container id that commands name
-    std::optional<std::int32_t> pid;  // sway's, from the client's socket
+    std::optional<std::int32_t> pid;  // as sway reports it
+    std::uint32_t x11Window = 0;      // an XWayland view's X window id, 0 for a Wayland one
     bool visible = false;
     bool focused = false;
 };
+
+// X window id to the pid the X server knows for its client.
+using XClientPids = std::map<std::uint32_t, std::int32_t>;
 
 struct Tree {
     // Every view, in most-recently-focused order: at each level of the tree
@@ -32,20 +37,29 @@ struct Tree {
 // Nothing when the text is not a tree.
 std::optional<Tree> parseTree(std::string_view json);
 
+// The pid to believe for a view: sway's for a Wayland view (from the
+// client's socket); for an XWayland view, whose pid sway takes from the
+// client's claim, the X server's (`xPids`), else none.
+std::optional<std::int32_t> trustedPid(const View& view, const XClientPids& xPids);
+
+// The X window ids of the tree's XWayland views.
+std::vector<std::uint32_t> x11Windows(const Tree& tree);
+
 // The on-screen views front to back: the visible ones in their
 // most-recently-focused order, each numbered by its container id. sway
 // reports no opacity; views are opaque.
-std::vector<ListedWindow> onScreenWindows(const Tree& tree);
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids = {});
 
-// The pid of the focused view, if a view has the focus.
-std::optional<std::int32_t> focusedPid(const Tree& tree);
+// The focused view, if a view has the focus.
+const View* focusedView(const Tree& tree);
 
 // Regular when the process owns a view, prohibited otherwise.
-ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree);
+ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree, const XClientPids& xPids = {});
 
 // The view to focus for the process: `named` when it is one of the
 // process's views, else its most recently focused view, an on-screen one first.
-std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree);
+std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree,
+                                             const XClientPids& xPids = {});
 
 // The command that focuses a view.
 std::string focusCommand(std::int64_t viewId);

@@ -15,6 +15,7 @@
 
 #include "sway_ipc.h"
 #include "sway_tree_rules.h"
+#include "xcb_client_pids.h"
 
 namespace platform {
 namespace {
@@ -41,17 +42,30 @@ bool isAlive(std::int32_t pid) {
 
 class SwayDesktop {
 public:
-    SwayDesktop(SwayIpc commands, std::string socketPath, Deadline deadline)
-        : commands_(std::move(commands)), socketPath_(std::move(socketPath)), deadline_(deadline) {}
+    SwayDesktop(SwayIpc commands, std::string socketPath, pid_t compositor, Deadline deadline)
+        : commands_(std::move(commands)), socketPath_(std::move(socketPath)), compositor_(compositor),
+          deadline_(deadline) {}
 
-    // The run's one snapshot of the tree, taken on first use.
+    // The run's one snapshot of the tree, taken on first use, with the X
+    // server's pids for its XWayland views.
     const sway::Tree& tree() {
-        if (!snapshot_) snapshot_ = fetchTree().value_or(sway::Tree{});
+        if (!snapshot_) {
+            snapshot_ = fetchTree().value_or(sway::Tree{});
+            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
+        }
         return *snapshot_;
+    }
+    const sway::XClientPids& xPids() {
+        tree();
+        return xPids_;
     }
     std::optional<std::int32_t> focusedPid() {
         const auto now = fetchTree();
-        return now ? sway::focusedPid(*now) : std::nullopt;
+        const sway::View* view = now ? sway::focusedView(*now) : nullptr;
+        if (!view) return std::nullopt;
+        if (view->x11Window && !xPids_.contains(view->x11Window))
+            xPids_.merge(xwaylandClientPids({view->x11Window}, {compositor_}, deadline_));
+        return sway::trustedPid(*view, xPids_);
     }
 
     void boundWaitsBy(Deadline limit) { deadline_ = limit; }
@@ -92,8 +106,10 @@ private:
     SwayIpc commands_;
     std::optional<SwayIpc> events_;
     std::string socketPath_;
+    pid_t compositor_;
     Deadline deadline_;
     std::optional<sway::Tree> snapshot_;
+    sway::XClientPids xPids_;
 };
 
 class ListCursor final : public WindowCursor {
@@ -114,7 +130,7 @@ public:
     explicit SwayWindowList(std::shared_ptr<SwayDesktop> desktop) : desktop_(std::move(desktop)) {}
     // sway's list is always of on-screen views, and it has no desktop elements.
     std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override {
-        return std::make_unique<ListCursor>(sway::onScreenWindows(desktop_->tree()));
+        return std::make_unique<ListCursor>(sway::onScreenWindows(desktop_->tree(), desktop_->xPids()));
     }
 
 private:
@@ -129,12 +145,12 @@ public:
     std::optional<std::string> localizedName() const override { return std::nullopt; }
     std::optional<std::string> bundleIdentifier() const override { return std::nullopt; }
     std::int64_t activationPolicy() const override {
-        return std::int64_t(sway::activationPolicyOf(pid_, desktop_->tree()));
+        return std::int64_t(sway::activationPolicyOf(pid_, desktop_->tree(), desktop_->xPids()));
     }
     std::int32_t processIdentifier() const override { return pid_; }
     // sway focuses what it is told; there are no options.
     bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> window) override {
-        const auto view = sway::activationTarget(pid_, window, desktop_->tree());
+        const auto view = sway::activationTarget(pid_, window, desktop_->tree(), desktop_->xPids());
         if (!view) return false;
         desktop_->activate(*view);
         return true;
@@ -178,7 +194,8 @@ std::optional<WindowPlatform> openSwayWindowPlatform(const WaylandCompositor& co
     for (const std::string& path : socketCandidates(compositor)) {
         auto ipc = SwayIpc::connect(path, deadline);
         if (!ipc || ipc->serverProcessId() != compositor.pid) continue;
-        auto desktop = std::make_shared<SwayDesktop>(std::move(*ipc), path, MonotonicClock::now() + kDefaultWaitLimit);
+        auto desktop = std::make_shared<SwayDesktop>(std::move(*ipc), path, compositor.pid,
+                                                     MonotonicClock::now() + kDefaultWaitLimit);
         return WindowPlatform{
             std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
             std::make_unique<SwayWindowList>(desktop),

@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "xcb_client_pids.h"
 
-#include <poll.h>
 #include <xcb/res.h>
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
+
+#include "xcb_link.h"
 
 namespace platform {
 namespace {
-
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
 
 std::optional<pid_t> parentOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -34,46 +25,35 @@ std::optional<pid_t> parentOf(pid_t pid) {
     return pid_t(parent);
 }
 
-void* replyBefore(xcb_connection_t* c, unsigned sequence, Deadline deadline) {
-    xcb_flush(c);
-    for (;;) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
-            std::free(error);
-            return reply;
-        }
-        if (xcb_connection_has_error(c)) return nullptr;
-        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
-        if (poll(&descriptor, 1, millisecondsLeft(deadline)) <= 0) return nullptr;
-    }
-}
-
 }  // namespace
 
 std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                         pid_t compositor, Deadline deadline) {
+                                                         const std::vector<pid_t>& compositorProcesses,
+                                                         Deadline deadline) {
     std::map<std::uint32_t, std::int32_t> pids;
     if (windows.empty()) return pids;
-    std::unique_ptr<xcb_connection_t, Disconnect> c{xcb_connect(nullptr, nullptr)};
-    if (!c || xcb_connection_has_error(c.get())) return pids;
-    const auto server = peerProcessId(xcb_get_file_descriptor(c.get()));
+    const auto link = XcbLink::open(deadline);
+    if (!link) return pids;
+    xcb_connection_t* c = link->connection();
     // The compositor may create the X sockets itself and hand them to XWayland.
-    if (!server || (*server != compositor && parentOf(*server) != compositor)) return pids;
+    const auto isCompositor = [&](std::optional<pid_t> pid) {
+        return pid && std::find(compositorProcesses.begin(), compositorProcesses.end(), *pid) !=
+                          compositorProcesses.end();
+    };
+    const auto server = peerProcessId(xcb_get_file_descriptor(c));
+    if (!server || (!isCompositor(server) && !isCompositor(parentOf(*server)))) return pids;
+    if (!link->hasResourceExtension()) return pids;
 
-    const auto version = xcb_res_query_version(c.get(), 1, 2);
-    std::unique_ptr<xcb_res_query_version_reply_t, Free> versionReply{
-        static_cast<xcb_res_query_version_reply_t*>(replyBefore(c.get(), version.sequence, deadline))};
-    if (!versionReply || (versionReply->server_major == 1 && versionReply->server_minor < 2)) return pids;
+    const auto version = link->await<xcb_res_query_version_reply_t>(xcb_res_query_version(c, 1, 2));
+    if (!version || (version->server_major == 1 && version->server_minor < 2)) return pids;
 
-    std::vector<unsigned> sequences;
+    std::vector<xcb_res_query_client_ids_cookie_t> cookies;
     for (const std::uint32_t window : windows) {
         const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        sequences.push_back(xcb_res_query_client_ids(c.get(), 1, &spec).sequence);
+        cookies.push_back(xcb_res_query_client_ids(c, 1, &spec));
     }
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        std::unique_ptr<xcb_res_query_client_ids_reply_t, Free> reply{
-            static_cast<xcb_res_query_client_ids_reply_t*>(replyBefore(c.get(), sequences[i], deadline))};
+        const auto reply = link->await<xcb_res_query_client_ids_reply_t>(cookies[i]);
         if (!reply) continue;
         for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
              xcb_res_client_id_value_next(&ids)) {

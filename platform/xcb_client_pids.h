@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -13,11 +15,12 @@
 namespace platform {
 
 // For each X window id, the pid of the client that created it, asked of the
-// X server of DISPLAY, and only when that server is an XWayland that
-// `compositor` runs: the pid behind the X socket is the compositor (which
-// made the socket) or its child. Windows
-// it cannot vouch for are left out.
+// X server of DISPLAY, and only when that server is an XWayland that the
+// compositor runs: the pid behind the X socket is one of the compositor's
+// processes (which made the socket) or a child of one. Windows it cannot
+// vouch for are left out.
 std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                         pid_t compositor, Deadline deadline);
+                                                         const std::vector<pid_t>& compositorProcesses,
+                                                         Deadline deadline);
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 #pragma once
 // One lazily opened connection to the X server, and the questions the
-// focusback backend asks of it. Every failure reads as "nothing there".
+// focusback backend asks of it, all answered from one snapshot of the
+// desktop taken per run; only the front-most application is read afresh.
+// No wait passes the run's limit; every failure reads as "nothing there".
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "ewmh_window_rules.h"
+#include "run_loop.h"
+#include "window_list.h"
 
 namespace platform {
 
@@ -17,20 +20,31 @@ public:
     XcbDesktop(const XcbDesktop&) = delete;
     XcbDesktop& operator=(const XcbDesktop&) = delete;
 
-    // Managed windows front to back (root's mapped children without a window manager).
-    std::vector<ewmh::TopLevelWindow> topLevelWindows();
-    // The active window's owner, or the input focus's without a window manager.
-    std::optional<std::int32_t> activeWindowOwner();
-    // Asks the window manager to activate `window`, as a tool acting for the user.
-    void activate(std::uint32_t window);
-    // Processes the connection's events until `timeoutMs` passes.
-    bool waitForEvents(int timeoutMs);
+    void setWaitLimit(MonotonicClock::time_point limit);
+
+    // Starts the snapshot; false when the X server cannot be reached.
+    bool beginSnapshot();
+    // The snapshot's next on-screen window front to back (managed windows in
+    // their frames' stacking order; the root's mapped children without a
+    // window manager), read in batches only as far as asked.
+    std::optional<ListedWindow> nextWindow();
+    // From the windows the snapshot holds for `pid`.
+    ActivationPolicy activationPolicyOf(std::int32_t pid);
+
+    // Asks the window manager to activate `window`, as a tool acting for the
+    // user; the focus events of `window` wake waitForFocusChange().
+    bool activate(std::uint32_t window);
+    // The owner of the window that holds the input focus (see ewmh::frontWindow).
+    std::optional<std::int32_t> frontmostOwner();
+    // Serves the connection until `date`, or until a focus change arrives.
+    void waitForFocusChange(MonotonicClock::time_point date);
 
 private:
     struct Connection;
-    Connection* connection();  // null when the X server cannot be reached
+    Connection* connection();  // null when the X server cannot be reached or has failed
     std::unique_ptr<Connection> connection_;
     bool tried_ = false;
+    MonotonicClock::time_point limit_ = MonotonicClock::now() + std::chrono::milliseconds(800);
 };
 
 }  // namespace platform

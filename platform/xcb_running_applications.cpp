@@ -19,18 +19,14 @@ public:
     std::optional<std::string> localizedName() const override { return std::nullopt; }
     std::optional<std::string> bundleIdentifier() const override { return std::nullopt; }
 
-    std::int64_t activationPolicy() const override {
-        return std::int64_t(ewmh::activationPolicyOf(pid_, desktop_->topLevelWindows()));
-    }
+    std::int64_t activationPolicy() const override { return std::int64_t(desktop_->activationPolicyOf(pid_)); }
     std::int32_t processIdentifier() const override { return pid_; }
 
-    // X11 activation has no options: the window manager decides.
-    bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> chosen) override {
-        const auto window = chosen ? std::optional(std::uint32_t(*chosen))
-                                   : ewmh::activationTarget(pid_, desktop_->topLevelWindows());
-        if (!window) return false;
-        desktop_->activate(*window);
-        return true;
+    // X11 activates windows: the one that made this application the choice,
+    // a skip-taskbar dialog over its parent included. There are no options:
+    // the window manager decides.
+    bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> window) override {
+        return window && *window <= 0xFFFFFFFFu && desktop_->activate(std::uint32_t(*window));
     }
 
 private:
@@ -46,7 +42,7 @@ std::unique_ptr<RunningApplication> XcbRunningApplications::runningApplicationWi
 }
 
 std::unique_ptr<RunningApplication> XcbRunningApplications::frontmostApplication() {
-    const auto pid = desktop_->activeWindowOwner();
+    const auto pid = desktop_->frontmostOwner();
     return pid ? runningApplicationWithProcessIdentifier(*pid) : nullptr;
 }
 

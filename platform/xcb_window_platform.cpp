@@ -1,22 +1,29 @@
 // focusback's platform on an X11 desktop: one lazily opened X connection
 // behind the window list, the running applications and the run loop.
-#include <poll.h>
-
-#include <chrono>
-
 #include "xcb_window_platform.h"
+
 #include "xcb_desktop.h"
 #include "xcb_running_applications.h"
 
 namespace platform {
 namespace {
 
+class XcbWindowCursor final : public WindowCursor {
+public:
+    explicit XcbWindowCursor(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
+    std::optional<ListedWindow> next() override { return desktop_->nextWindow(); }
+
+private:
+    std::shared_ptr<XcbDesktop> desktop_;
+};
+
 class XcbWindowList final : public WindowList {
 public:
     explicit XcbWindowList(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
     // The X11 list is always of on-screen windows without the desktop's own.
     std::unique_ptr<WindowCursor> copyWindowInfo(CGWindowListOption, CGWindowID) override {
-        return std::make_unique<WholeListCursor>(ewmh::windowInfoList(desktop_->topLevelWindows()));
+        if (!desktop_->beginSnapshot()) return nullptr;
+        return std::make_unique<XcbWindowCursor>(desktop_);
     }
 
 private:
@@ -27,17 +34,9 @@ class XcbRunLoop final : public RunLoop {
 public:
     explicit XcbRunLoop(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
     MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
-
-    // Serves the X connection until `date`, waking for its events.
-    void runUntil(MonotonicClock::time_point date) override {
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(date - MonotonicClock::now()).count();
-            if (left <= 0) return;
-            if (!desktop_->waitForEvents(int(left))) poll(nullptr, 0, int(left));
-        }
-    }
-
-    void boundWaitsBy(MonotonicClock::time_point) override {}
+    // Serves the X connection until `date`, or until the focus moves.
+    void runUntil(MonotonicClock::time_point date) override { desktop_->waitForFocusChange(date); }
+    void boundWaitsBy(MonotonicClock::time_point limit) override { desktop_->setWaitLimit(limit); }
 
 private:
     std::shared_ptr<XcbDesktop> desktop_;

@@ -26,7 +26,7 @@ require_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev nlohmann-json3-dev clang libpulse-dev
-    libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev)
+    libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev libxau-dev)
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)

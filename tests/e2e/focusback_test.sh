@@ -11,8 +11,11 @@ ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
 NOBODY=999999999  # a pid that owns no window
 
 # Runs focusback and sets STATUS and ELAPSED_MS; its output must be empty.
+# After "--" the rest is the whole command line, focusback run through it.
 run_focusback() {
-    e2e_timed timeout 10 "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
+    local command=("$FOCUSBACK" "$@")
+    [ "${1:-}" = -- ] && command=("${@:2}")
+    e2e_timed timeout 10 "${command[@]}" >"$OUT" 2>"$ERR" </dev/null
     STATUS=$?
     [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
     [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
@@ -61,7 +64,15 @@ while True: conns.append(s.accept()[0])
 ' "$HUNG_PORT"
 e2e_wait_until 5 python3 -c 'import socket,sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$HUNG_PORT"
 DISPLAY="127.0.0.1:$((HUNG_PORT - 6000))" expect_status "X server that never answers" 1 123
-check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 5000
+check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 3000
+# The caller's signal mask and dispositions are inherited across exec: no wait may rely on a signal.
+WITHOUT_ALARMS='import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGALRM])
+signal.signal(signal.SIGALRM, signal.SIG_IGN)
+os.execv(sys.argv[1], sys.argv[1:])'
+DISPLAY="127.0.0.1:$((HUNG_PORT - 6000))" expect_status "X server that never answers, SIGALRM blocked and ignored" 1 \
+    -- python3 -c "$WITHOUT_ALARMS" "$FOCUSBACK" 123
+check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 3000
 
 x_start_server || { fail "Xvfb starts" "$(cat "$E2E_DIR/xvfb.log")"; e2e_finish; exit 1; }
 
@@ -109,6 +120,14 @@ desktop_cases() {
     expect_status "$wm: focus on none" 0 "$NOBODY"
     check "$wm: xlogo is active after focus on none" test "$(active)" = "$front_id"
 
+    # A skip-taskbar dialog transient for its parent, in front of it: the dialog itself gets the focus.
+    x_open_windows 2 --title editor --dialog || fail "$wm: editor and its dialog open"
+    local dialog_id=${WINDOW_IDS[1]}
+    x_open_window --type utility --title palette3
+    $with_wm || x_give_focus "$WINDOW_ID"
+    expect_status "$wm: skip-taskbar dialog over its parent" 0 "$NOBODY"
+    check "$wm: the dialog is active, not its parent" test "$(active)" = "$dialog_id"
+
     # Bring the back window forward through focusback's own choice: it is in front once raised.
     if $with_wm; then
         x_give_focus "$back_id"
@@ -132,11 +151,43 @@ for wm in openbox fluxbox; do
     x_stop_window_manager
 done
 
+# Many windows under openbox: the owner of 100 skip-taskbar windows in front
+# is no regular application; behind them the document's owner is. Then the
+# same with 1000 windows.
+many_windows_case() {  # many_windows_case CROWD
+    local crowd=$1 document
+    [ "$crowd" -gt 0 ] && { x_open_windows "$crowd" --count "$crowd" --title crowd || fail "$crowd windows open"; }
+    x_open_window --title document
+    document=$WINDOW_ID
+    x_open_windows 100 --count 100 --state skip-taskbar --title helper || fail "100 skip-taskbar windows open"
+    x_open_window --type utility --title palette
+    expect_status "openbox: $((crowd + 102)) windows, 100 skip-taskbar ones in front" 0 "$NOBODY"
+    check "openbox: the document behind them is active" test "$(x_active_window)" = "$document"
+    stop_windows
+}
+x_start_window_manager openbox
+many_windows_case 0
+many_windows_case 898
+
+# An X server that is stopped answers nothing, however well it started.
+x_open_window --title plain
+kill -STOP "$X_SERVER_PID"
+expect_status "openbox: stopped X server" 1 "$NOBODY"
+kill -CONT "$X_SERVER_PID"
+check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 3000
+stop_windows
+x_stop_window_manager
+
 # A window the window manager will not focus: the wait runs out.
 x_start_window_manager openbox
 x_open_window --title plain
 x_open_window --no-input --title unfocusable
 expect_status "openbox: window that cannot be activated" 1 "$NOBODY"
 check "it waited for about 0.8 s" test "$ELAPSED_MS" -ge 750
+# The X server stops answering during that wait: the wait still ends by its deadline.
+e2e_spawn bash -c "sleep 0.3; kill -STOP $X_SERVER_PID"
+expect_status "openbox: X server stopped during the confirmation" 1 "$NOBODY"
+kill -CONT "$X_SERVER_PID"
+check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 3000
 
 e2e_finish

@@ -10,11 +10,10 @@ namespace {
 using namespace platform::ewmh;
 using platform::ActivationPolicy;
 
-std::vector<focusback::WindowInfo> readAll(platform::PlatformValue list) {
-    platform::WholeListCursor cursor(std::move(list));
-    std::vector<focusback::WindowInfo> windows;
-    while (const auto window = cursor.next()) windows.push_back(*focusback::windowInfo(window->info));
-    return windows;
+// The window's dictionary as the core reads it, or nothing.
+std::optional<focusback::WindowInfo> infoOf(const TopLevelWindow& window) {
+    const auto value = windowInfo(window);
+    return value ? focusback::windowInfo(*value) : std::nullopt;
 }
 
 TopLevelWindow shown(std::uint32_t id, std::int32_t pid, WindowType type = WindowType::normal) {
@@ -42,31 +41,28 @@ TEST(EwmhWindowRulesTest, OnlyUnraisedNormalAndDialogWindowsAreInTheOrdinaryLaye
     EXPECT_GT(windowLayer(popup), 0);
 }
 
-TEST(EwmhWindowRulesTest, WindowInfoListKeepsOnScreenWindowsInOrder) {
+TEST(EwmhWindowRulesTest, OnlyOnScreenWindowsOtherThanTheDesktopHaveWindowInfo) {
     auto hidden = shown(2, 20), elsewhere = shown(3, 30), unmapped = shown(4, 40);
     hidden.hidden = true;
     elsewhere.onCurrentDesktop = false;
     unmapped.viewable = false;
-    auto faint = shown(5, 50), anonymous = shown(6, 0);
+    for (const auto& window : {hidden, elsewhere, unmapped, shown(7, 70, WindowType::desktop)})
+        EXPECT_EQ(windowInfo(window), std::nullopt) << window.id;
+
+    const auto plain = infoOf(shown(1, 10));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(focusback::exactInt64(plain->at("kCGWindowNumber")), 1);
+    EXPECT_EQ(focusback::exactDouble(plain->at(platform::kCGWindowAlpha)), 1.0);
+    EXPECT_EQ(focusback::exactInt32(plain->at(platform::kCGWindowOwnerPID)), 10);
+
+    auto faint = shown(5, 50), anonymous = shown(6, 0), transparent = shown(9, 90);
     faint.opacity = 0x7FFFFFFFu;
     anonymous.pid.reset();
-    const auto list = windowInfoList({shown(1, 10), hidden, elsewhere, unmapped, shown(7, 70, WindowType::desktop),
-                                      faint, anonymous, shown(8, 80, WindowType::dock)});
-
-    const auto windows = readAll(list);
-    ASSERT_EQ(windows.size(), 4u);
-    EXPECT_EQ(focusback::exactInt64(windows[0].at("kCGWindowNumber")), 1);
-    EXPECT_EQ(focusback::exactDouble(windows[0].at(platform::kCGWindowAlpha)), 1.0);
-    EXPECT_NEAR(*focusback::exactDouble(windows[1].at(platform::kCGWindowAlpha)), 0.5, 1e-6);
-    EXPECT_EQ(focusback::exactInt32(windows[1].at(platform::kCGWindowOwnerPID)), 50);
-    EXPECT_EQ(windows[2].count(platform::kCGWindowOwnerPID), 0u);
-    EXPECT_EQ(focusback::exactInt64(windows[3].at(platform::kCGWindowLayer)), 20);
-
-    auto transparent = shown(9, 90);
     transparent.opacity = 0;
-    EXPECT_EQ(focusback::exactDouble(
-                  readAll(windowInfoList({transparent}))[0].at(platform::kCGWindowAlpha)),
-              0.0);
+    EXPECT_NEAR(*focusback::exactDouble(infoOf(faint)->at(platform::kCGWindowAlpha)), 0.5, 1e-6);
+    EXPECT_EQ(infoOf(anonymous)->count(platform::kCGWindowOwnerPID), 0u);
+    EXPECT_EQ(focusback::exactInt64(infoOf(shown(8, 80, WindowType::dock))->at(platform::kCGWindowLayer)), 20);
+    EXPECT_EQ(focusback::exactDouble(infoOf(transparent)->at(platform::kCGWindowAlpha)), 0.0);
 }
 
 TEST(EwmhWindowRulesTest, ActivationPolicyFollowsTheOwnersWindows) {
@@ -82,14 +78,34 @@ TEST(EwmhWindowRulesTest, ActivationPolicyFollowsTheOwnersWindows) {
     EXPECT_EQ(activationPolicyOf(50, windows), ActivationPolicy::prohibited);
 }
 
-TEST(EwmhWindowRulesTest, ActivationTargetIsTheOwnersFrontmostOrdinaryWindow) {
-    auto hidden = shown(2, 10);
-    hidden.hidden = true;
-    const std::vector<TopLevelWindow> windows{shown(1, 10, WindowType::utility), hidden, shown(3, 10), shown(4, 10),
-                                              shown(5, 20, WindowType::utility)};
-    EXPECT_EQ(activationTarget(10, windows), 3u);
-    EXPECT_EQ(activationTarget(20, windows), 5u);  // no ordinary window: its front-most one
-    EXPECT_EQ(activationTarget(30, windows), std::nullopt);
+TEST(EwmhWindowRulesTest, OwnerPidPrefersTheServersAndTakesOnlyPossibleClaims) {
+    EXPECT_EQ(ownerPid(42, 7u), 42);
+    EXPECT_EQ(ownerPid(std::nullopt, 7u), 7);
+    EXPECT_EQ(ownerPid(std::nullopt, 0u), std::nullopt);
+    EXPECT_EQ(ownerPid(std::nullopt, 0x80000000u), std::nullopt);
+    EXPECT_EQ(ownerPid(std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(EwmhWindowRulesTest, TheFrontWindowIsTheFocusUnlessItIsOnNothingOrTheWindowManager) {
+    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kManager = 0x400000, kApp = 0x200000;
+    struct Case {
+        const char* name;
+        FocusFacts facts;
+        std::optional<std::uint32_t> front;
+    };
+    const Case cases[] = {
+        {"focus on a client", {kApp + 5, kRoot, kApp + 9, kManager, kMask}, kApp + 5},
+        {"focus ahead of the active window", {kApp + 5, kRoot, 0x600001, kManager, kMask}, kApp + 5},
+        {"focus on a frame", {kManager + 0x2e3, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on none", {0, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on pointer root", {1, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on the root", {kRoot, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
+        {"focus on none, no active window", {0, kRoot, 0, kManager, kMask}, std::nullopt},
+        {"no window manager", {kApp + 5, kRoot, std::nullopt, std::nullopt, kMask}, kApp + 5},
+        {"no window manager, focus on none", {0, kRoot, std::nullopt, std::nullopt, kMask}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frontWindow(c.facts), c.front) << c.name;
+    EXPECT_EQ(clientOf(kApp + 0x1234, kMask), kApp);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr const char* kTree = R"({
       {"id": 4, "type": "workspace", "name": "1", "focus": [10, 14, 11], "nodes": [
         {"id": 11, "type": "con", "pid": 10, "shell": "xdg_shell", "visible": true},
         {"id": 10, "type": "con", "layout": "splitv", "focus": [13, 12], "nodes": [
-          {"id": 12, "type": "con", "pid": 20, "shell": "xwayland", "visible": true},
+          {"id": 12, "type": "con", "pid": 20, "shell": "xwayland", "window": 4194305, "visible": true},
           {"id": 13, "type": "con", "pid": 30, "shell": "xdg_shell", "visible": true, "focused": true}]}],
        "floating_nodes": [{"id": 14, "type": "floating_con", "pid": 40, "shell": "xdg_shell", "visible": true}]}]}
   ]})";
@@ -45,7 +45,8 @@ std::vector<std::int64_t> ownerPids(const std::vector<platform::ListedWindow>& w
         EXPECT_TRUE(info);
         EXPECT_EQ(focusback::exactInt64(info->at(platform::kCGWindowLayer)), 0);
         EXPECT_EQ(focusback::exactDouble(info->at(platform::kCGWindowAlpha)), 1.0);
-        pids.push_back(*focusback::exactInt64(info->at(platform::kCGWindowOwnerPID)));
+        const auto pid = info->find(platform::kCGWindowOwnerPID);
+        pids.push_back(pid == info->end() ? -1 : *focusback::exactInt64(pid->second));
     }
     return pids;
 }
@@ -53,10 +54,13 @@ std::vector<std::int64_t> ownerPids(const std::vector<platform::ListedWindow>& w
 TEST(SwayTreeRulesTest, OnScreenViewsComeFocusedFirstThenInMostRecentlyFocusedOrder) {
     const auto windows = onScreenWindows(fixture());
     // Scratchpad and the workspace not shown are left out; floating views are ordinary.
-    EXPECT_EQ(ownerPids(windows), (std::vector<std::int64_t>{30, 20, 40, 10}));
+    // The XWayland view has no owner until the X server vouches for one (below).
+    EXPECT_EQ(ownerPids(windows), (std::vector<std::int64_t>{30, -1, 40, 10}));
     ASSERT_EQ(windows.size(), 4u);
     EXPECT_EQ(windows[0].number, platform::WindowNumber(13));
-    EXPECT_EQ(focusedPid(fixture()), 30);
+    const auto tree = fixture();
+    ASSERT_TRUE(focusedView(tree));
+    EXPECT_EQ(focusedView(tree)->pid, 30);
 }
 
 TEST(SwayTreeRulesTest, ChildrenMissingFromTheFocusListFollowInTreeOrder) {
@@ -64,7 +68,7 @@ TEST(SwayTreeRulesTest, ChildrenMissingFromTheFocusListFollowInTreeOrder) {
         {"id": 2, "pid": 7, "visible": true}, {"id": 3, "pid": 8, "visible": true}, {"id": 4, "pid": 9, "visible": true}]})");
     ASSERT_TRUE(tree);
     EXPECT_EQ(ownerPids(onScreenWindows(*tree)), (std::vector<std::int64_t>{8, 7, 9}));
-    EXPECT_EQ(focusedPid(*tree), std::nullopt);  // no view has the focus: an empty workspace has it
+    EXPECT_EQ(focusedView(*tree), nullptr);  // no view has the focus: a container has it
 }
 
 TEST(SwayTreeRulesTest, WhatIsNotATreeGivesNothing) {
@@ -80,6 +84,19 @@ TEST(SwayTreeRulesTest, WhatIsNotATreeGivesNothing) {
     EXPECT_FALSE(focusback::windowInfo(windows[0].info)->contains(platform::kCGWindowOwnerPID));
 }
 
+TEST(SwayTreeRulesTest, AnXWaylandViewIsOwnedByTheClientTheXServerNames) {
+    // sway passes on the X client's own claim (20 here); only the X server's answer counts.
+    const auto tree = fixture();
+    const auto& xview = tree.views[1];
+    ASSERT_EQ(xview.x11Window, 0x400001u);
+    EXPECT_EQ(trustedPid(xview, {}), std::nullopt);
+    EXPECT_EQ(trustedPid(xview, {{0x400001u, 21}}), 21);
+    EXPECT_EQ(x11Windows(tree), (std::vector<std::uint32_t>{0x400001u}));
+    EXPECT_EQ(ownerPids(onScreenWindows(tree, {{0x400001u, 21}})), (std::vector<std::int64_t>{30, 21, 40, 10}));
+    EXPECT_EQ(activationPolicyOf(20, tree), platform::ActivationPolicy::prohibited);
+    EXPECT_EQ(activationTarget(21, std::nullopt, tree, {{0x400001u, 21}}), 12);
+}
+
 TEST(SwayTreeRulesTest, AnyProcessWithAViewIsRegular) {
     const auto tree = fixture();
     EXPECT_EQ(activationPolicyOf(50, tree), platform::ActivationPolicy::regular);  // on a workspace not shown
@@ -90,9 +107,9 @@ TEST(SwayTreeRulesTest, AnyProcessWithAViewIsRegular) {
 TEST(SwayTreeRulesTest, ActivationFocusesTheNamedViewOrTheOwnersMostRecentOne) {
     const auto tree = fixture();
     EXPECT_EQ(activationTarget(10, platform::WindowNumber(11), tree), 11);
-    EXPECT_EQ(activationTarget(20, std::nullopt, tree), 12);
+    EXPECT_EQ(activationTarget(30, std::nullopt, tree), 13);
     // A named view of another process is not focused on this one's behalf.
-    EXPECT_EQ(activationTarget(20, platform::WindowNumber(13), tree), 12);
+    EXPECT_EQ(activationTarget(10, platform::WindowNumber(13), tree), 11);
     EXPECT_EQ(activationTarget(50, std::nullopt, tree), 51);  // only hidden views: the most recent of them
     EXPECT_EQ(activationTarget(99, std::nullopt, tree), std::nullopt);
     EXPECT_EQ(focusCommand(12), "[con_id=12] focus");

@@ -4,7 +4,9 @@
 # file capability that a sandbox may refuse at exec, so a plain copy runs.
 # Sets DBUS_SESSION_BUS_ADDRESS, WAYLAND_DISPLAY, XDG_RUNTIME_DIR and, with
 # XWayland, DISPLAY, for this script only.
-#   kwin_start_server [--xwayland]      kwin_stop_server
+#   kwin_start_server [--xwayland | --wrapper]      kwin_stop_server
+# With --wrapper, KWin starts as Plasma starts it: kwin_wayland_wrapper makes
+# the Wayland socket (wayland-0) and hands it to the kwin_wayland it runs.
 #   needs harness.sh
 
 kwin_start_server() {
@@ -12,25 +14,44 @@ kwin_start_server() {
     local name="kwin-$KWIN_STARTS"
     KWIN_RUNTIME="$E2E_DIR/$name-run"
     mkdir -m 700 -p "$KWIN_RUNTIME" "$E2E_DIR/$name-home"
+    mkdir -p "$E2E_DIR/kwin-bin"
     [ -x "$E2E_DIR/kwin_wayland" ] || cp "$(command -v kwin_wayland)" "$E2E_DIR/kwin_wayland" || return 1
+    [ -x "$E2E_DIR/kwin-bin/kwin_wayland" ] || cp "$E2E_DIR/kwin_wayland" "$E2E_DIR/kwin-bin/kwin_wayland" || return 1
 
     local bus="$E2E_DIR/$name-bus"
-    e2e_spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >>"$E2E_DIR/$name-dbus.log" 2>&1
-    KWIN_BUS_PID=$!
-    e2e_wait_until 5 test -S "$bus" || return 1
+    kwin_start_bus "$bus" || return 1
+    KWIN_BUS_PID=$BUS_PID
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
 
-    e2e_spawn env -i PATH="$PATH" HOME="$E2E_DIR/$name-home" XDG_RUNTIME_DIR="$KWIN_RUNTIME" \
+    local program=("$E2E_DIR/kwin_wayland") socket=$name
+    if [ "${1:-}" = --wrapper ]; then
+        shift
+        # The wrapper runs kwin_wayland from PATH: our copy.
+        program=(kwin_wayland_wrapper)
+        socket=wayland-0
+    fi
+    e2e_spawn env -i PATH="$E2E_DIR/kwin-bin:$PATH" HOME="$E2E_DIR/$name-home" XDG_RUNTIME_DIR="$KWIN_RUNTIME" \
         DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" KWIN_COMPOSE=Q \
-        "$E2E_DIR/kwin_wayland" --virtual --no-lockscreen --socket "$name" "$@" >"$E2E_DIR/$name.log" 2>&1
+        "${program[@]}" --virtual --no-lockscreen --socket "$name" "$@" >"$E2E_DIR/$name.log" 2>&1
     KWIN_PID=$!
-    export XDG_RUNTIME_DIR="$KWIN_RUNTIME" WAYLAND_DISPLAY="$name"
+    KWIN_LOG="$E2E_DIR/$name.log"
+    export XDG_RUNTIME_DIR="$KWIN_RUNTIME" WAYLAND_DISPLAY="$socket"
     unset DISPLAY
     e2e_wait_until 15 kwin_has_scripting || return 1
+    # The wrapper's kwin_wayland is stopped by its pid too.
+    local child
+    for child in $(ps --ppid "$KWIN_PID" -o pid= 2>/dev/null); do E2E_PIDS+=("$child"); done
     if [ "${1:-}" = --xwayland ]; then
         e2e_wait_until 15 kwin_find_xwayland || return 1
         export DISPLAY=$KWIN_XWAYLAND_DISPLAY
     fi
+}
+
+# A private session bus at PATH; sets BUS_PID.
+kwin_start_bus() {
+    e2e_spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$1" >>"$E2E_DIR/dbus.log" 2>&1
+    BUS_PID=$!
+    e2e_wait_until 5 test -S "$1"
 }
 
 kwin_has_scripting() {
@@ -46,7 +67,49 @@ kwin_find_xwayland() {
 }
 
 kwin_stop_server() {
+    # The wrapper first, so that it does not start its kwin_wayland again.
+    local children child
+    children=$(ps --ppid "$KWIN_PID" -o pid= 2>/dev/null)
     e2e_stop "$KWIN_PID"
+    for child in $children; do e2e_stop "$child"; done
     e2e_stop "$KWIN_BUS_PID"
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+}
+
+# Runs a piece of KWin script and prints what it passes to out(); byCaption(TEXT)
+# finds a window, windows() lists them (KWin 5 and 6 names alike).
+kwin_eval() {
+    KWIN_EVALS=$((${KWIN_EVALS:-0} + 1))
+    local name="e2e-eval-$KWIN_EVALS" file="$E2E_DIR/eval-$KWIN_EVALS.js" id
+    local marker="$name:"
+    cat >"$file" <<JS
+(function () {
+    function out(value) { print("$marker" + value + ":end"); }
+    function windows() { return typeof workspace.windowList === "function" ? workspace.windowList() : workspace.clientList(); }
+    function byCaption(caption) {
+        var list = windows();
+        for (var i = 0; i < list.length; i++) if (list[i].caption === caption) return list[i];
+        return null;
+    }
+    function active() { return workspace.activeWindow || workspace.activeClient; }
+    $1
+})();
+JS
+    id=$(dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript \
+        string:"$file" string:"$name" 2>/dev/null | awk '/int32/ {print $2}')
+    [ -n "$id" ] || return 1
+    dbus-send --session --print-reply --dest=org.kde.KWin "/Scripting/Script$id" org.kde.kwin.Script.run >/dev/null 2>&1 ||
+        dbus-send --session --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run >/dev/null 2>&1
+    e2e_wait_until 3 grep -q "$marker" "$KWIN_LOG"
+    dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.unloadScript \
+        string:"$name" >/dev/null 2>&1
+    grep -o -m1 "$marker.*:end" "$KWIN_LOG" | sed "s/^$marker//; s/:end\$//"
+}
+
+# The caption of the active window, "none" when no window is active.
+kwin_active() { kwin_eval 'var w = active(); out(w ? w.caption : "none");'; }
+
+kwin_is_script_loaded() {
+    dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.isScriptLoaded \
+        string:"$1" 2>/dev/null | grep -q 'boolean true'
 }

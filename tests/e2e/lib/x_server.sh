@@ -82,6 +82,18 @@ x_open_window() {
     e2e_wait_until 5 x_is_viewable "$WINDOW_ID" && X_LAST_OPEN_OK=yes
     [ "$X_LAST_OPEN_OK" = yes ]
 }
+# Opens windows with one test window process (--count, --dialog) and waits
+# until the last one is mapped; sets WINDOW_PID and WINDOW_IDS (decimal).
+x_open_windows() {
+    local expected=$1 out="$E2E_DIR/windows.$RANDOM$RANDOM" id
+    shift
+    e2e_spawn "$XCB_TEST_WINDOW" "$@" >"$out"
+    WINDOW_PID=$!
+    e2e_wait_until 30 eval "[ \"\$(wc -l <'$out')\" -ge $expected ]" || return 1
+    WINDOW_IDS=()
+    while read -r id; do WINDOW_IDS+=("$(printf '%d' "$id")"); done <"$out"
+    e2e_wait_until 30 x_is_viewable "${WINDOW_IDS[-1]}"
+}
 # Moves the focus as a user would: through the window manager when one runs.
 x_give_focus() {
     if x_has_window_manager; then

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "xcb_link.h"
+
+#include <poll.h>
+#include <xcb/res.h>
+#include <xcb/xcbext.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "xcb_bounded_connect.h"
+
+namespace platform {
+
+std::unique_ptr<XcbLink> XcbLink::open(const MonotonicClock::time_point& limit) {
+    std::unique_ptr<XcbLink> link(new XcbLink(limit));
+    if (!link->connect()) return nullptr;
+    return link;
+}
+
+XcbLink::~XcbLink() {
+    if (xcb_) xcb_disconnect(xcb_);
+}
+
+// One round trip: the atoms, with the X Resource extension's presence.
+bool XcbLink::connect() {
+    int screenNumber = 0;
+    xcb_ = connectBefore(limit_, &screenNumber);
+    if (!xcb_) return false;
+    fd_ = xcb_get_file_descriptor(xcb_);
+    const xcb_setup_t* setup = xcb_get_setup(xcb_);
+    resourceIdMask_ = setup->resource_id_mask;
+    auto screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    if (!screens.rem) return false;
+    root_ = screens.data->root;
+
+    xcb_prefetch_extension_data(xcb_, &xcb_res_id);
+    std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies;
+    for (std::size_t i = 0; i < kAtomCount; ++i)
+        cookies[i] = xcb_intern_atom(xcb_, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
+    for (std::size_t i = 0; i < kAtomCount; ++i) {
+        const auto reply = await<xcb_intern_atom_reply_t>(cookies[i]);
+        if (!reply) return false;
+        atoms_[i] = reply->atom;
+    }
+    return true;
+}
+
+bool XcbLink::hasResourceExtension() {
+    if (failed_) return false;
+    // Answered already, so this does not wait: its reply came before the atoms'.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb_, &xcb_res_id);
+    return extension && extension->present;
+}
+
+xcb_get_property_cookie_t XcbLink::askProperty(xcb_window_t window, Atom atom, xcb_atom_t type,
+                                               std::uint32_t length) {
+    return xcb_get_property(xcb_, 0, window, atoms_[atom], type, 0, length);
+}
+
+bool XcbLink::waitForInput(MonotonicClock::time_point until) {
+    if (failed_) return false;
+    xcb_flush(xcb_);
+    if (xcb_connection_has_error(xcb_)) return false;
+    const auto end = std::min(until, limit_);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - MonotonicClock::now()).count();
+    if (left <= 0) return false;
+    pollfd descriptor{fd_, POLLIN, 0};
+    return poll(&descriptor, 1, int(left)) >= 0 || errno == EINTR;
+}
+
+void* XcbLink::awaitReply(unsigned int sequence) {
+    if (failed_) return nullptr;
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        xcb_flush(xcb_);
+        if (xcb_poll_for_reply(xcb_, sequence, &reply, &error)) {
+            std::free(error);  // an X error: no such window, for one
+            return reply;
+        }
+        if (!waitForInput(limit_)) {
+            failed_ = true;
+            return nullptr;
+        }
+    }
+}
+
+std::vector<std::uint32_t> propertyWords(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32) return {};
+    const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return {first, first + xcb_get_property_value_length(reply) / 4};
+}
+
+std::optional<std::uint32_t> firstPropertyWord(const xcb_get_property_reply_t* reply) {
+    const auto values = propertyWords(reply);
+    if (values.empty()) return std::nullopt;
+    return values.front();
+}
+
+}  // namespace platform

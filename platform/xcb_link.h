@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One connection to the X server whose every wait ends by the run's limit:
+// requests are sent, then the descriptor is polled with the time left for
+// their replies. Once the limit passes or the connection breaks, that reply
+// and every later one read as nothing.
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "run_loop.h"
+#include "xcb_atoms.h"
+
+namespace platform {
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
+
+class XcbLink {
+public:
+    // Connects and interns the atoms; null when the server cannot be
+    // reached in time. `limit` is read at every wait, so moving it counts.
+    static std::unique_ptr<XcbLink> open(const MonotonicClock::time_point& limit);
+    ~XcbLink();
+    XcbLink(const XcbLink&) = delete;
+    XcbLink& operator=(const XcbLink&) = delete;
+
+    xcb_connection_t* connection() const { return xcb_; }
+    xcb_window_t root() const { return root_; }
+    std::uint32_t resourceIdMask() const { return resourceIdMask_; }
+    xcb_atom_t atom(Atom atom) const { return atoms_[atom]; }
+    // True once a wait ran out or the connection broke: nothing more is asked.
+    bool failed() const { return failed_; }
+
+    template <typename T, typename Cookie>
+    XcbReply<T> await(Cookie cookie) {
+        return XcbReply<T>(static_cast<T*>(awaitReply(cookie.sequence)));
+    }
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, Atom atom, xcb_atom_t type, std::uint32_t length = 1);
+    XcbReply<xcb_get_property_reply_t> awaitProperty(xcb_get_property_cookie_t cookie) {
+        return await<xcb_get_property_reply_t>(cookie);
+    }
+    // Whether the X Resource extension is there (its presence was asked at connect time).
+    bool hasResourceExtension();
+
+    // Hands each event that has arrived to `handle`.
+    template <typename Handler>
+    void drainEvents(Handler&& handle) {
+        while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(xcb_)}) handle(*event);
+    }
+    // Sends what is queued and waits until something arrives or `until` passes
+    // (never past the limit); false once either has passed or the connection broke.
+    bool waitForInput(MonotonicClock::time_point until);
+
+private:
+    explicit XcbLink(const MonotonicClock::time_point& limit) : limit_(limit) {}
+    bool connect();
+    void* awaitReply(unsigned int sequence);
+
+    const MonotonicClock::time_point& limit_;
+    xcb_connection_t* xcb_ = nullptr;
+    int fd_ = -1;
+    xcb_window_t root_ = XCB_NONE;
+    std::uint32_t resourceIdMask_ = 0;
+    std::array<xcb_atom_t, kAtomCount> atoms_{};
+    bool failed_ = false;
+};
+
+// The 32-bit values of a property reply; empty when it has none of that format.
+std::vector<std::uint32_t> propertyWords(const xcb_get_property_reply_t* reply);
+std::optional<std::uint32_t> firstPropertyWord(const xcb_get_property_reply_t* reply);
+
+}  // namespace platform
