@@ -90,7 +90,8 @@ front=$(gnome_front_owner)
 
 expect_status "the front window's owner, from the overview" 0 "$NOBODY"
 expect_focus "the front window's owner has the focus" "$front"
-check "the overview is hidden" eval '! gnome_overview_active'
+gnome_overview_hidden() { ! gnome_overview_active; }
+check "the overview is hidden (after its animation)" e2e_wait_until 2 gnome_overview_hidden
 
 expect_status "the caller's own window in front" 2 "$front"
 expect_focus "the focus stays after status 2" "$front"
@@ -146,7 +147,7 @@ kill -CONT "$GNOME_SHELL_PID"
 # Disabled at run time (as the lock screen does), the extension lets its name
 # go, and focusback sees no desktop.
 gnome_set_extension_enabled false
-e2e_wait_until 5 eval '! gnome_name_has_owner'
+e2e_wait_until 5 gnome_name_released
 expect_at_once "the extension disabled"
 gnome_set_extension_enabled true
 e2e_wait_until 5 gnome_extension_owns_name

@@ -111,6 +111,7 @@ gnome_bus_owner_pid() {  # the pid of the connection that owns bus name $1
 }
 gnome_extension_owns_name() { [ "$(gnome_bus_owner_pid "$GNOME_BUS_NAME")" = "$GNOME_SHELL_PID" ]; }
 gnome_name_has_owner() { gnome_bus_owner_pid "$GNOME_BUS_NAME" >/dev/null; }
+gnome_name_released() { ! gnome_name_has_owner; }
 
 # Calls a method of the extension: gnome_call METHOD [ARG...]
 gnome_call() {
