@@ -13,7 +13,7 @@ namespace focusback {
 
 inline constexpr std::chrono::milliseconds kConfirmationWait{800};
 
-ExitStatus activateAndConfirm(FrontmostOwner& chosen, std::int32_t givenPid, const platform::VersionGate& version,
+ExitStatus activateAndConfirm(FrontmostOwner& selection, std::int32_t givenPid, const platform::VersionGate& version,
                               platform::RunningApplications& applications, platform::RunLoop& runLoop);
 
 }  // namespace focusback

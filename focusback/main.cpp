@@ -2,7 +2,6 @@
 #include <string_view>
 #include <vector>
 
-#include "exit_status.h"
 #include "focusback_run.h"
 #include "quiet_process.h"
 #include "window_platform.h"

@@ -13,10 +13,10 @@
 namespace platform::desktop {
 
 struct Environment {
-    std::optional<std::string> waylandDisplay;     // WAYLAND_DISPLAY
-    std::optional<std::string> runtimeDirectory;   // XDG_RUNTIME_DIR
-    std::optional<std::string> display;            // DISPLAY
-    std::optional<std::string> currentDesktop;     // XDG_CURRENT_DESKTOP
+    std::optional<std::string> waylandDisplay;    // WAYLAND_DISPLAY
+    std::optional<std::string> runtimeDirectory;  // XDG_RUNTIME_DIR
+    std::optional<std::string> display;           // DISPLAY
+    std::optional<std::string> currentDesktop;    // XDG_CURRENT_DESKTOP
 };
 
 // The Wayland socket a client of this session would connect to. `named` is

@@ -89,14 +89,19 @@ std::optional<std::int32_t> ownerPid(std::optional<std::int32_t> fromServer, std
     return std::nullopt;
 }
 
+namespace {
+constexpr std::uint32_t kNoWindow = 0, kPointerRoot = 1;
+}
+
 std::optional<std::uint32_t> frontWindow(const FocusFacts& facts) {
-    constexpr std::uint32_t kNone = 0, kPointerRoot = 1;
-    const bool focusOnNothing = facts.focus == kNone || facts.focus == kPointerRoot || facts.focus == facts.root;
-    const bool focusOnManager =
-        facts.managerClient && clientOf(facts.focus, facts.resourceIdMask) == *facts.managerClient;
-    if (!focusOnNothing && !focusOnManager) return facts.focus;
-    if (facts.active && *facts.active != kNone) return facts.active;
-    return std::nullopt;
+    if (facts.active) return *facts.active == kNoWindow ? std::nullopt : facts.active;
+    if (facts.focus == kNoWindow || facts.focus == kPointerRoot || facts.focus == facts.root) return std::nullopt;
+    return facts.focus;
+}
+
+bool activeWindowPending(const FocusFacts& facts, std::uint32_t target) {
+    return facts.active && *facts.active != target && facts.focus != kNoWindow && facts.focus != kPointerRoot &&
+           clientOf(facts.focus, facts.resourceIdMask) == clientOf(target, facts.resourceIdMask);
 }
 
 }  // namespace platform::ewmh

@@ -1,8 +1,9 @@
 #pragma once
 // How an X11 desktop's top-level windows, as an EWMH window manager describes
 // them, answer the questions focusback asks: which windows are on screen and
-// in which layer, what kind of application owns them, and which window to
-// activate. Plain facts in, so the rules are testable without a server.
+// in which layer, who owns them and what kind of application that is, and
+// which window's owner is front-most. Plain facts in, so the rules are
+// testable without a server.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -64,18 +65,22 @@ constexpr std::uint32_t clientOf(std::uint32_t window, std::uint32_t resourceIdM
     return window & ~resourceIdMask;
 }
 
-// The window whose owner is the front-most application: the one holding the
-// input focus, since that is where keys go and it changes first; the active
-// window when the focus is on none, the root, or the window manager's own
-// windows (a frame, its fallback window). Without a window manager there is
-// no active window.
+// What one poll reads: the input focus, and the active window when a window
+// manager runs.
 struct FocusFacts {
     std::uint32_t focus = 0;  // 0 none, 1 pointer root
     std::uint32_t root = 0;
-    std::optional<std::uint32_t> active;        // _NET_ACTIVE_WINDOW, with a window manager
-    std::optional<std::uint32_t> managerClient;  // clientOf() the window manager's check window
+    std::optional<std::uint32_t> active;  // _NET_ACTIVE_WINDOW, with a window manager only
     std::uint32_t resourceIdMask = 0;
 };
+
+// The window whose owner is the front-most application: the active window
+// under a window manager, the one holding the input focus without one.
 std::optional<std::uint32_t> frontWindow(const FocusFacts& facts);
+
+// True while the input focus is already on a window of `target`'s client but
+// the window manager has not yet announced `target` as the active window: it
+// does so as soon as it sees the same focus change, so a poll soon after pays.
+bool activeWindowPending(const FocusFacts& facts, std::uint32_t target);
 
 }  // namespace platform::ewmh

@@ -45,10 +45,9 @@ public:
         if (!memory || write(memory.get(), text.data(), text.size()) != ssize_t(text.size())) return nullptr;
         // KWin reads the file when the script runs, so the memfd stays open until it is unloaded.
         const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(memory.get());
-        const auto reply = bus.call(kwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", deadline,
-                                    [&](sd_bus_message* m) {
-                                        return sd_bus_message_append(m, "ss", path.c_str(), pluginName.c_str());
-                                    });
+        const auto reply = bus.call(
+            kwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", deadline,
+            [&](sd_bus_message* m) { return sd_bus_message_append(m, "ss", path.c_str(), pluginName.c_str()); });
         std::int32_t id = -1;
         if (!reply || sd_bus_message_read(reply.get(), "i", &id) < 0 || id < 0) {
             // A name already taken, or no answer: make sure nothing of ours stays behind.
@@ -84,11 +83,15 @@ private:
 class KwinDesktop {
 public:
     KwinDesktop(std::unique_ptr<SdBusSession> bus, std::string kwin, std::vector<pid_t> compositor)
-        : bus_(std::move(bus)), kwin_(std::move(kwin)), compositor_(std::move(compositor)),
+        : bus_(std::move(bus)),
+          kwin_(std::move(kwin)),
+          compositor_(std::move(compositor)),
           limit_(MonotonicClock::now() + kDefaultWaitLimit) {
         // Only KWin's own connection may report to us.
         bus_->serve(kReportPath, [this](sd_bus_message* message) { receive(message); });
     }
+    // Unloading writes to the bus, which may hand a late report to receive():
+    // done first, while every member it touches is still there.
     ~KwinDesktop() { activation_.reset(); }
 
     void boundWaitsBy(Deadline limit) { limit_ = limit; }
@@ -135,8 +138,8 @@ private:
     }
 
     std::optional<kwin::Snapshot> takeSnapshot() {
-        auto script = KwinScript::load(*bus_, kwin_, pluginName("snapshot"), kwin::snapshotScript(reportAddress()),
-                                       limit_);
+        auto script =
+            KwinScript::load(*bus_, kwin_, pluginName("snapshot"), kwin::snapshotScript(reportAddress()), limit_);
         if (!script || !script->run(limit_)) return std::nullopt;
         bus_->processUntil(limit_, [&] { return snapshotText_.has_value(); });
         script.reset();
@@ -159,7 +162,7 @@ private:
     }
 
     std::unique_ptr<SdBusSession> bus_;
-    std::string kwin_;  // the unique name that owns org.kde.KWin
+    std::string kwin_;               // the unique name that owns org.kde.KWin
     std::vector<pid_t> compositor_;  // the socket's process, and KWin's own when that is another
     Deadline limit_;
     std::optional<std::string> snapshotText_;

@@ -11,9 +11,9 @@ class RunLoop {
 public:
     virtual ~RunLoop() = default;
     virtual MonotonicClock::time_point now() const = 0;
-    // Runs the loop until about `date`; it may return later, and returns
-    // earlier as soon as the platform reports something that can change the
-    // front-most application, so that the caller can look again at once.
+    // Runs the loop until about `date`; it may return later. A backend that
+    // learns of what can change the front-most application (a focus event)
+    // returns as soon as it does, so that the caller can look again at once.
     virtual void runUntil(MonotonicClock::time_point date) = 0;
     // From now on, no platform query waits past `limit`: one that is not
     // answered by then reads as nothing (an empty list, no application). The

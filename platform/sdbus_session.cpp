@@ -94,7 +94,8 @@ bool SdBusSession::waitOnce(Deadline deadline) {
     if (sd_bus_get_timeout(bus_, &busTimeout) > 0 && busTimeout != UINT64_MAX) {
         const auto nowUs =
             std::chrono::duration_cast<std::chrono::microseconds>(MonotonicClock::now().time_since_epoch()).count();
-        const auto busMs = busTimeout > std::uint64_t(nowUs) ? int((busTimeout - std::uint64_t(nowUs) + 999) / 1000) : 0;
+        const auto busMs =
+            busTimeout > std::uint64_t(nowUs) ? int((busTimeout - std::uint64_t(nowUs) + 999) / 1000) : 0;
         if (busMs < timeout) timeout = busMs;
     }
     pollfd descriptor{sd_bus_get_fd(bus_), short(events), 0};
@@ -108,8 +109,8 @@ std::string SdBusSession::uniqueName() const {
     return name;
 }
 
-SdBusMessage SdBusSession::call(const std::string& destination, const std::string& path,
-                                const std::string& interface, const std::string& member, Deadline deadline,
+SdBusMessage SdBusSession::call(const std::string& destination, const std::string& path, const std::string& interface,
+                                const std::string& member, Deadline deadline,
                                 const std::function<int(sd_bus_message*)>& append) {
     sd_bus_message* raw = nullptr;
     if (sd_bus_message_new_method_call(bus_, &raw, destination.c_str(), path.c_str(), interface.c_str(),
@@ -141,8 +142,7 @@ std::optional<pid_t> SdBusSession::processIdOf(const std::string& name, Deadline
         call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
              deadline, [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", name.c_str()); });
     std::uint32_t pid = 0;
-    if (!reply || sd_bus_message_read(reply.get(), "u", &pid) < 0 || pid == 0 || pid > 0x7FFFFFFFu)
-        return std::nullopt;
+    if (!reply || sd_bus_message_read(reply.get(), "u", &pid) < 0 || pid == 0 || pid > 0x7FFFFFFFu) return std::nullopt;
     return pid_t(pid);
 }
 

@@ -43,7 +43,9 @@ bool isAlive(std::int32_t pid) {
 class SwayDesktop {
 public:
     SwayDesktop(SwayIpc commands, std::string socketPath, pid_t compositor, Deadline deadline)
-        : commands_(std::move(commands)), socketPath_(std::move(socketPath)), compositor_(compositor),
+        : commands_(std::move(commands)),
+          socketPath_(std::move(socketPath)),
+          compositor_(compositor),
           deadline_(deadline) {}
 
     // The run's one snapshot of the tree, taken on first use, with the X

@@ -20,7 +20,6 @@ struct WaylandCompositor {
 
 // Connects to one desktop interface when its server is `compositor`; nothing
 // when it is absent, served by another process, or silent until `deadline`.
-using WaylandDesktopConnect = std::optional<WindowPlatform> (*)(const WaylandCompositor& compositor,
-                                                                  Deadline deadline);
+using WaylandDesktopConnect = std::optional<WindowPlatform> (*)(const WaylandCompositor& compositor, Deadline deadline);
 
 }  // namespace platform

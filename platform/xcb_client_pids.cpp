@@ -37,8 +37,8 @@ std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::
     xcb_connection_t* c = link->connection();
     // The compositor may create the X sockets itself and hand them to XWayland.
     const auto isCompositor = [&](std::optional<pid_t> pid) {
-        return pid && std::find(compositorProcesses.begin(), compositorProcesses.end(), *pid) !=
-                          compositorProcesses.end();
+        return pid &&
+               std::find(compositorProcesses.begin(), compositorProcesses.end(), *pid) != compositorProcesses.end();
     };
     const auto server = peerProcessId(xcb_get_file_descriptor(c));
     if (!server || (!isCompositor(server) && !isCompositor(parentOf(*server)))) return pids;

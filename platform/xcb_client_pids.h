@@ -4,9 +4,8 @@
 // extension, from each client's socket), not as the clients claim them.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <algorithm>
-#include <algorithm>
 #include <map>
 #include <vector>
 

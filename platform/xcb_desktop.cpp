@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 #include "xcb_link.h"
 #include "xcb_window_snapshot.h"
 
@@ -9,6 +11,10 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t kSourcePager = 2;  // _NET_ACTIVE_WINDOW from a tool acting for the user
+// The root's property changes would tell when the active window changes, but
+// selecting them makes the X server walk every window; after the focus has
+// arrived, looking again this soon is cheaper.
+constexpr std::chrono::microseconds kAnnouncementRecheck{250};
 
 }  // namespace
 
@@ -18,6 +24,8 @@ struct XcbDesktop::Connection {
     std::unique_ptr<XcbLink> link;
     XcbWindowSnapshot snapshot;
     bool focusChanged = false;
+    std::optional<xcb_window_t> target;  // the window being activated
+    bool activePending = false;
     xcb_window_t clock = XCB_NONE;  // our own unmapped window, for a server timestamp
     std::optional<xcb_timestamp_t> serverTime;
 
@@ -64,6 +72,7 @@ struct XcbDesktop::Connection {
         // Selected before the request, so that the switch cannot come first.
         const std::uint32_t events = XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_change_window_attributes(xcb, window, XCB_CW_EVENT_MASK, &events);
+        target = window;
         const xcb_timestamp_t time = serverTimestamp();
         if (snapshot.managed()) {
             xcb_client_message_event_t message{};
@@ -90,15 +99,23 @@ struct XcbDesktop::Connection {
         std::optional<xcb_get_property_cookie_t> activeCookie;
         if (snapshot.managed()) activeCookie = link->askProperty(link->root(), kActiveWindow, XCB_ATOM_WINDOW);
         const auto focus = link->await<xcb_get_input_focus_reply_t>(focusCookie);
-        const auto active = activeCookie ? firstPropertyWord(link->awaitProperty(*activeCookie).get()) : std::nullopt;
+        // A window manager that has not set the property counts as announcing none.
+        const auto active = activeCookie ? std::optional(firstPropertyWord(link->awaitProperty(*activeCookie).get())
+                                                             .value_or(XCB_NONE))
+                                         : std::nullopt;
         if (!focus || link->failed()) return std::nullopt;
-        const auto window = ewmh::frontWindow(
-            {focus->focus, link->root(), active, snapshot.managerClient(), link->resourceIdMask()});
+        const ewmh::FocusFacts facts{focus->focus, link->root(), active, link->resourceIdMask()};
+        activePending = target && ewmh::activeWindowPending(facts, *target);
+        const auto window = ewmh::frontWindow(facts);
         if (!window) return std::nullopt;
         return snapshot.pidOf(*window);
     }
 
+    // A slice ends at a focus change of the target; while the focus has
+    // reached it and the window manager's announcement is still to come, it
+    // ends soon after, to look again.
     void waitForFocusChange(MonotonicClock::time_point date) {
+        if (activePending) date = std::min(date, MonotonicClock::now() + kAnnouncementRecheck);
         for (;;) {
             drainEvents();
             if (focusChanged) {

@@ -34,7 +34,8 @@ public:
     // Asks the window manager to activate `window`, as a tool acting for the
     // user; the focus events of `window` wake waitForFocusChange().
     bool activate(std::uint32_t window);
-    // The owner of the window that holds the input focus (see ewmh::frontWindow).
+    // The owner of the active window, or of the input focus's without a
+    // window manager (see ewmh::frontWindow).
     std::optional<std::int32_t> frontmostOwner();
     // Serves the connection until `date`, or until a focus change arrives.
     void waitForFocusChange(MonotonicClock::time_point date);

@@ -63,11 +63,11 @@ bool XcbLink::waitForInput(MonotonicClock::time_point until) {
     if (failed_) return false;
     xcb_flush(xcb_);
     if (xcb_connection_has_error(xcb_)) return false;
-    const auto end = std::min(until, limit_);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - MonotonicClock::now()).count();
-    if (left <= 0) return false;
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(std::min(until, limit_) - MonotonicClock::now());
+    if (left.count() <= 0) return false;
+    const timespec timeout{time_t(left.count() / 1000000), long(left.count() % 1000000) * 1000};
     pollfd descriptor{fd_, POLLIN, 0};
-    return poll(&descriptor, 1, int(left)) >= 0 || errno == EINTR;
+    return ppoll(&descriptor, 1, &timeout, nullptr) >= 0 || errno == EINTR;
 }
 
 void* XcbLink::awaitReply(unsigned int sequence) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // focusback's platform on an X11 desktop with EWMH.
 #include "window_platform.h"

@@ -54,7 +54,6 @@ bool XcbWindowSnapshot::take() {
     if (link_.failed()) return false;
 
     if (managed_) {
-        managerClient_ = ewmh::clientOf(*check, link_.resourceIdMask());
         clients_ = propertyWords(stacking.get());
         std::reverse(clients_.begin(), clients_.end());
         clientSet_.insert(clients_.begin(), clients_.end());

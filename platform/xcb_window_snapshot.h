@@ -37,7 +37,6 @@ public:
     std::optional<std::int32_t> pidOf(xcb_window_t window);
 
     bool managed() const { return managed_; }
-    std::optional<std::uint32_t> managerClient() const { return managerClient_; }
     xcb_window_t activeWindow() const { return activeAtStart_; }
 
 private:
@@ -52,7 +51,6 @@ private:
 
     XcbLink& link_;
     bool managed_ = false;
-    std::optional<std::uint32_t> managerClient_;  // the window manager's own X client
     std::optional<std::uint32_t> currentDesktop_;
     xcb_window_t activeAtStart_ = XCB_NONE;
     std::vector<xcb_window_t> rootChildren_;  // top first

@@ -44,12 +44,9 @@ TEST(DesktopChoiceTest, CurrentDesktopOrdersTheTriesButEveryCandidateIsTried) {
         std::vector<std::size_t> order;
     };
     const Case cases[] = {
-        {std::nullopt, {0, 1, 2}},
-        {"KDE", {1, 0, 2}},
-        {"ubuntu:GNOME", {2, 0, 1}},
-        {"gnome:kde", {2, 1, 0}},  // names compare without regard to case
-        {"Hyprland", {0, 1, 2}},
-        {"::", {0, 1, 2}},
+        {std::nullopt, {0, 1, 2}},   {"KDE", {1, 0, 2}},
+        {"ubuntu:GNOME", {2, 0, 1}}, {"gnome:kde", {2, 1, 0}},  // names compare without regard to case
+        {"Hyprland", {0, 1, 2}},     {"::", {0, 1, 2}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tryOrder(candidates, c.currentDesktop), c.order) << c.currentDesktop.value_or("(unset)");

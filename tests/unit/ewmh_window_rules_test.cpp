@@ -86,26 +86,32 @@ TEST(EwmhWindowRulesTest, OwnerPidPrefersTheServersAndTakesOnlyPossibleClaims) {
     EXPECT_EQ(ownerPid(std::nullopt, std::nullopt), std::nullopt);
 }
 
-TEST(EwmhWindowRulesTest, TheFrontWindowIsTheFocusUnlessItIsOnNothingOrTheWindowManager) {
-    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kManager = 0x400000, kApp = 0x200000;
+TEST(EwmhWindowRulesTest, TheFrontWindowIsTheActiveOneUnderAWindowManagerElseTheFocus) {
+    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kApp = 0x200000, kOther = 0x600000;
     struct Case {
         const char* name;
         FocusFacts facts;
         std::optional<std::uint32_t> front;
     };
     const Case cases[] = {
-        {"focus on a client", {kApp + 5, kRoot, kApp + 9, kManager, kMask}, kApp + 5},
-        {"focus ahead of the active window", {kApp + 5, kRoot, 0x600001, kManager, kMask}, kApp + 5},
-        {"focus on a frame", {kManager + 0x2e3, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
-        {"focus on none", {0, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
-        {"focus on pointer root", {1, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
-        {"focus on the root", {kRoot, kRoot, kApp + 5, kManager, kMask}, kApp + 5},
-        {"focus on none, no active window", {0, kRoot, 0, kManager, kMask}, std::nullopt},
-        {"no window manager", {kApp + 5, kRoot, std::nullopt, std::nullopt, kMask}, kApp + 5},
-        {"no window manager, focus on none", {0, kRoot, std::nullopt, std::nullopt, kMask}, std::nullopt},
+        {"active window", {kApp + 5, kRoot, kOther + 1, kMask}, kOther + 1},
+        {"no active window", {kApp + 5, kRoot, 0, kMask}, std::nullopt},
+        {"no window manager", {kApp + 5, kRoot, std::nullopt, kMask}, kApp + 5},
+        {"no window manager, focus on none", {0, kRoot, std::nullopt, kMask}, std::nullopt},
+        {"no window manager, pointer root", {1, kRoot, std::nullopt, kMask}, std::nullopt},
+        {"no window manager, focus on the root", {kRoot, kRoot, std::nullopt, kMask}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(frontWindow(c.facts), c.front) << c.name;
     EXPECT_EQ(clientOf(kApp + 0x1234, kMask), kApp);
+}
+
+TEST(EwmhWindowRulesTest, TheActiveWindowIsPendingWhileOnlyTheFocusHasArrived) {
+    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kTarget = 0x200005, kOther = 0x600001;
+    EXPECT_TRUE(activeWindowPending({kTarget, kRoot, kOther, kMask}, kTarget));
+    EXPECT_TRUE(activeWindowPending({0x200009, kRoot, kOther, kMask}, kTarget)) << "a child of the same client";
+    EXPECT_FALSE(activeWindowPending({kTarget, kRoot, kTarget, kMask}, kTarget)) << "announced";
+    EXPECT_FALSE(activeWindowPending({kOther, kRoot, kOther, kMask}, kTarget)) << "focus elsewhere";
+    EXPECT_FALSE(activeWindowPending({kTarget, kRoot, std::nullopt, kMask}, kTarget)) << "no window manager";
 }
 
 }  // namespace

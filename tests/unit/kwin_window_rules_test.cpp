@@ -96,7 +96,7 @@ TEST(KwinWindowRulesTest, ActivationPolicyFromTheNormalWindowsAProcessOwns) {
     EXPECT_EQ(activationPolicyOf(10, snapshot, {}), ActivationPolicy::regular);
     EXPECT_EQ(activationPolicyOf(20, snapshot, {}), ActivationPolicy::regular);  // minimised still counts
     EXPECT_EQ(activationPolicyOf(50, snapshot, {}), ActivationPolicy::accessory);
-    EXPECT_EQ(activationPolicyOf(60, snapshot, {}), ActivationPolicy::accessory);  // skip-taskbar dialog only
+    EXPECT_EQ(activationPolicyOf(60, snapshot, {}), ActivationPolicy::accessory);   // skip-taskbar dialog only
     EXPECT_EQ(activationPolicyOf(40, snapshot, {}), ActivationPolicy::prohibited);  // a claim is not enough
     EXPECT_EQ(activationPolicyOf(41, snapshot, {{4194304u, 41}}), ActivationPolicy::regular);
 }
@@ -109,9 +109,9 @@ TEST(KwinWindowRulesTest, ActivationTargetIsTheNamedWindowOrTheOwnersFrontMostOr
     };
     EXPECT_EQ(target(10, 6), "{c}");
     EXPECT_EQ(target(10, std::nullopt), "{c}");
-    EXPECT_EQ(target(10, 3), "{c}");      // a window of another process is not taken for this one
-    EXPECT_EQ(target(10, 99), "{c}");     // nor a number outside the snapshot
-    EXPECT_EQ(target(50, std::nullopt), "{n}");  // no ordinary window: the front-most of its others
+    EXPECT_EQ(target(10, 3), "{c}");              // a window of another process is not taken for this one
+    EXPECT_EQ(target(10, 99), "{c}");             // nor a number outside the snapshot
+    EXPECT_EQ(target(50, std::nullopt), "{n}");   // no ordinary window: the front-most of its others
     EXPECT_EQ(target(20, std::nullopt), "none");  // only a minimised window
 }
 

@@ -4,7 +4,9 @@
 
 x_start_server() {
     local displayfile="$E2E_DIR/display"
-    e2e_spawn Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$displayfile" 2>"$E2E_DIR/xvfb.log"
+    # -noreset: a server that resets when its last client leaves drops connections
+    # made meanwhile, such as the next window manager's.
+    e2e_spawn Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$displayfile" 2>"$E2E_DIR/xvfb.log"
     X_SERVER_PID=$!
     e2e_wait_until 10 test -s "$displayfile" || return 1
     export DISPLAY=":$(cat "$displayfile")"
