@@ -84,7 +84,8 @@ private:
 
 class GnomeApplication final : public RunningApplication {
 public:
-    GnomeApplication(std::shared_ptr<GnomeDesktop> desktop, std::int32_t pid) : desktop_(std::move(desktop)), pid_(pid) {}
+    GnomeApplication(std::shared_ptr<GnomeDesktop> desktop, std::int32_t pid)
+        : desktop_(std::move(desktop)), pid_(pid) {}
 
     std::optional<std::string> bundlePath() const override { return std::nullopt; }
     std::optional<std::string> localizedName() const override { return std::nullopt; }

@@ -64,9 +64,9 @@ private:
 
 TEST(GnomeWindowRulesTest, NormalAndDialogWindowsAreInTheOrdinaryLayer) {
     for (const char* type : {"normal", "dialog", "modal_dialog"}) EXPECT_EQ(windowLayer(window(1, 1, type)), 0) << type;
-    for (const char* type : {"desktop", "dock", "toolbar", "menu", "utility", "splashscreen", "dropdown_menu",
-                             "popup_menu", "tooltip", "notification", "combo", "dnd", "override_other", "", "Normal",
-                             "a_type_of_tomorrow"})
+    for (const char* type :
+         {"desktop", "dock", "toolbar", "menu", "utility", "splashscreen", "dropdown_menu", "popup_menu", "tooltip",
+          "notification", "combo", "dnd", "override_other", "", "Normal", "a_type_of_tomorrow"})
         EXPECT_NE(windowLayer(window(1, 1, type)), 0) << type;
 }
 
@@ -87,15 +87,19 @@ TEST(GnomeWindowRulesTest, TheOwnerOfTheFrontmostOrdinaryWindowIsChosen) {
     } cases[] = {
         {"nothing on screen", {}, std::nullopt},
         {"one normal window", {window(1, 7)}, {{7, 1}}},
-        {"dock, utility and pop-up in front", {window(2, 201, "dock"), window(3, 202, "utility"),
-                                               window(4, 203, "override_other"), window(1, 7)}, {{7, 1}}},
+        {"dock, utility and pop-up in front",
+         {window(2, 201, "dock"), window(3, 202, "utility"), window(4, 203, "override_other"), window(1, 7)},
+         {{7, 1}}},
         {"minimised, elsewhere, skip-taskbar, transparent and unowned windows in front",
-         {minimised, elsewhere, skipTaskbar, transparent, anonymous, window(1, 7)}, {{7, 1}}},
+         {minimised, elsewhere, skipTaskbar, transparent, anonymous, window(1, 7)},
+         {{7, 1}}},
         {"a modal dialog is a dialog", {window(5, 8, "modal_dialog"), window(1, 7)}, {{8, 5}}},
         {"the owner of a utility window only is no regular application",
-         {window(3, 202, "utility"), window(6, 202, "dock")}, std::nullopt},
+         {window(3, 202, "utility"), window(6, 202, "dock")},
+         std::nullopt},
         {"the desktop is never a candidate", {window(9, 9, "desktop")}, std::nullopt},
-        {"a skip-taskbar window counts when its owner has a task bar entry", {helper, window(16, 9), window(1, 7)},
+        {"a skip-taskbar window counts when its owner has a task bar entry",
+         {helper, window(16, 9), window(1, 7)},
          {{7, 15}}},
     };
     for (const auto& c : cases) EXPECT_EQ(Desktop(c.windows).frontmostOwner(), c.owner) << c.name;
@@ -117,8 +121,9 @@ TEST(GnomeWindowRulesTest, WindowInfoCarriesIdOpacityAndOwner) {
 TEST(GnomeWindowRulesTest, ActivationTargetIsTheOwnersFrontmostOrdinaryWindow) {
     auto minimised = window(2, 10);
     minimised.minimized = true;
-    const std::vector<ShellWindow> windows{window(1, 10, "utility"), minimised, window(3, 10, "dialog"),
-                                           window(4, 10), window(5, 20, "utility"), window(6, 0)};
+    const std::vector<ShellWindow> windows{window(1, 10, "utility"), minimised,
+                                           window(3, 10, "dialog"),  window(4, 10),
+                                           window(5, 20, "utility"), window(6, 0)};
     EXPECT_EQ(activationTarget(10, std::nullopt, windows), 3u);
     EXPECT_EQ(activationTarget(20, std::nullopt, windows), 5u);  // no ordinary window: its front-most one
     EXPECT_EQ(activationTarget(30, std::nullopt, windows), std::nullopt);
