@@ -56,6 +56,8 @@ else()
     platform/no_desktop_window_platform.cpp
     platform/posix_unix_socket.cpp
     platform/sdbus_session.cpp
+    platform/gnome_shell_extension.cpp
+    platform/gnome_window_platform.cpp
     platform/sway_ipc.cpp
     platform/sway_tree_rules.cpp
     platform/sway_window_platform.cpp

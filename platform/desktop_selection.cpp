@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "desktop_choice.h"
+#include "gnome_window_platform.h"
 #include "kwin_window_platform.h"
 #include "no_desktop_window_platform.h"
 #include "sway_window_platform.h"
@@ -32,7 +33,7 @@ constexpr auto kProbeTime = 800ms;
 // XDG_CURRENT_DESKTOP names one of them first.
 constexpr std::string_view kSwayDesktops[] = {"sway"};
 constexpr std::string_view kKwinDesktops[] = {"KDE"};
-// A GNOME Shell entry goes here: {"gnome", {"GNOME"}, openGnomeWindowPlatform}.
+constexpr std::string_view kGnomeDesktops[] = {"GNOME"};
 struct WaylandBackend {
     desktop::Candidate candidate;
     WaylandDesktopConnect connect;
@@ -40,6 +41,7 @@ struct WaylandBackend {
 const std::array kWaylandBackends = {
     WaylandBackend{{"sway", kSwayDesktops}, openSwayWindowPlatform},
     WaylandBackend{{"kwin", kKwinDesktops}, openKwinWindowPlatform},
+    WaylandBackend{{"gnome", kGnomeDesktops}, openGnomeWindowPlatform},
 };
 
 std::optional<std::string> environmentValue(const char* name) {

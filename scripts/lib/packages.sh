@@ -56,3 +56,6 @@ MACOS_CHECK_PACKAGES=(clang libc++-14-dev libc6-dev-arm64-cross)
 # XWayland apart, and our Wayland test client (wayland-scanner comes with libwayland-dev).
 BUILD_PACKAGES+=(libsystemd-dev libxcb-randr0-dev libwayland-dev wayland-protocols)
 WAYLAND_TEST_PACKAGES=(sway kwin-wayland xwayland dbus-daemon dbus-bin jq x11-utils procps python3 passwd util-linux)
+# GNOME Shell headless with XWayland, gjs for our extension's checks and a GTK
+# test application, gdbus to drive the shell.
+GNOME_TEST_PACKAGES=(gnome-shell gjs xwayland libglib2.0-bin gir1.2-gtk-4.0)

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "gnome_window_rules.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "ewmh_window_rules.h"
+
+namespace platform::gnome {
+namespace {
+
+// mutter's window types, by the names the extension gives them, as the EWMH
+// types they are made from. "override_other" is an X11 pop-up without a type.
+std::optional<ewmh::WindowType> ewmhType(std::string_view type) {
+    using T = ewmh::WindowType;
+    static constexpr std::array<std::pair<std::string_view, T>, 15> kTypes{{
+        {"normal", T::normal},
+        {"dialog", T::dialog},
+        {"modal_dialog", T::dialog},
+        {"desktop", T::desktop},
+        {"dock", T::dock},
+        {"toolbar", T::toolbar},
+        {"menu", T::menu},
+        {"utility", T::utility},
+        {"splashscreen", T::splash},
+        {"dropdown_menu", T::dropdownMenu},
+        {"popup_menu", T::popupMenu},
+        {"tooltip", T::tooltip},
+        {"notification", T::notification},
+        {"combo", T::combo},
+        {"dnd", T::dnd},
+    }};
+    for (const auto& [name, value] : kTypes)
+        if (name == type) return value;
+    return std::nullopt;
+}
+
+// The X11 rules decide the layer; a type this list does not know is taken as
+// a pop-up, never as an ordinary window.
+ewmh::TopLevelWindow asTopLevel(const ShellWindow& window) {
+    ewmh::TopLevelWindow x;
+    const auto type = ewmhType(window.type);
+    x.type = type.value_or(ewmh::WindowType::normal);
+    x.overrideRedirect = !type;
+    return x;
+}
+
+bool isOrdinary(const ShellWindow& window) {
+    return windowLayer(window) == 0;
+}
+
+}  // namespace
+
+std::int64_t windowLayer(const ShellWindow& window) {
+    return ewmh::windowLayer(asTopLevel(window));
+}
+
+bool isOnScreen(const ShellWindow& window) {
+    return !window.minimized && window.onActiveWorkspace;
+}
+
+std::vector<ListedWindow> onScreenWindows(const std::vector<ShellWindow>& frontToBack) {
+    std::vector<ListedWindow> list;
+    for (const ShellWindow& window : frontToBack) {
+        if (!isOnScreen(window) || window.type == "desktop") continue;
+        PlatformValue::Dictionary info{
+            {{std::string(kWindowLayerKey)}, {windowLayer(window)}},
+            {{std::string("kCGWindowNumber")}, {std::int64_t(window.id)}},
+            {{std::string(kWindowAlphaKey)}, {double(window.opacity) / 255.0}},
+        };
+        if (window.pid > 0) info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(window.pid)}});
+        list.push_back({{std::move(info)}, window.id});
+    }
+    return list;
+}
+
+ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<ShellWindow>& windows) {
+    bool ownsAny = false;
+    for (const ShellWindow& window : windows) {
+        if (pid <= 0 || window.pid != pid) continue;
+        if (isOrdinary(window) && !window.skipTaskbar) return ActivationPolicy::regular;
+        ownsAny = true;
+    }
+    return ownsAny ? ActivationPolicy::accessory : ActivationPolicy::prohibited;
+}
+
+std::optional<std::uint64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named,
+                                              const std::vector<ShellWindow>& frontToBack) {
+    if (pid <= 0) return std::nullopt;
+    if (named)
+        for (const ShellWindow& window : frontToBack)
+            if (window.id == *named && window.pid == pid && isOnScreen(window)) return window.id;
+    std::optional<std::uint64_t> fallback;
+    for (const ShellWindow& window : frontToBack) {
+        if (window.pid != pid || !isOnScreen(window)) continue;
+        if (isOrdinary(window) && !window.skipTaskbar) return window.id;
+        if (!fallback) fallback = window.id;
+    }
+    return fallback;
+}
+
+bool ownerIsCompositor(std::optional<std::int32_t> nameOwnerPid, std::optional<std::int32_t> compositorPid) {
+    return nameOwnerPid && compositorPid && *nameOwnerPid > 0 && *nameOwnerPid == *compositorPid;
+}
+
+}  // namespace platform::gnome
