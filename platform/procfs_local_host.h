@@ -30,7 +30,8 @@ private:
 };
 
 // The machine id the client library puts into every client's properties:
-// /etc/machine-id, else /var/lib/dbus/machine-id, else the host name.
+// /etc/machine-id, else /var/lib/dbus/machine-id when the first does not
+// open, else (no file, or an empty one) the host name.
 std::optional<std::string> libraryMachineId();
 
 }  // namespace platform
