@@ -59,12 +59,8 @@ std::optional<std::string> ProcfsLocalHost::executableName(std::int32_t pid) con
     return path->substr(path->rfind('/') + 1);
 }
 
-std::size_t ProcfsLocalHost::serverConnections(std::int32_t pid) const {
-    if (serverClients_.empty()) return 0;
-    std::set<SocketInode> held;
-    for (const SocketInode inode : cache_->sockets(pid))
-        if (serverClients_.count(inode)) held.insert(inode);
-    return held.size();
+bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {
+    return openSocketsAmong(pid, serverClients_, count) >= count;
 }
 
 }  // namespace platform

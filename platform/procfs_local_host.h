@@ -21,7 +21,7 @@ public:
     std::optional<std::string> machineId() const override;
     std::optional<std::string> hostName() const override;
     std::optional<std::string> executableName(std::int32_t pid) const override;
-    std::size_t serverConnections(std::int32_t pid) const override;
+    bool holdsServerConnections(std::int32_t pid, std::size_t count) const override;
 
 private:
     std::shared_ptr<ProcfsProcessCache> cache_;

@@ -48,24 +48,6 @@ std::optional<SocketInode> socketInode(std::string_view target) {
     return inode;
 }
 
-std::vector<SocketInode> openSockets(std::int32_t pid) {
-    std::vector<SocketInode> inodes;
-    const int fds = open(procPath(pid, "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fds < 0) return inodes;
-    DIR* listing = fdopendir(fds);
-    if (!listing) {
-        close(fds);
-        return inodes;
-    }
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] == '.') continue;
-        if (const auto target = readLink(fds, entry->d_name))
-            if (const auto inode = socketInode(*target)) inodes.push_back(*inode);
-    }
-    closedir(listing);
-    return inodes;
-}
-
 }  // namespace
 
 const std::optional<std::string>& ProcfsProcessCache::executablePath(std::int32_t pid) {
@@ -79,11 +61,20 @@ const std::optional<std::string>& ProcfsProcessCache::executablePath(std::int32_
     return found->second;
 }
 
-const std::vector<SocketInode>& ProcfsProcessCache::sockets(std::int32_t pid) {
-    auto found = sockets_.find(pid);
-    if (found == sockets_.end())
-        found = sockets_.emplace(pid, pid > 0 ? openSockets(pid) : std::vector<SocketInode>{}).first;
-    return found->second;
+std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough) {
+    if (pid <= 0 || sockets.empty() || enough == 0) return 0;
+    DIR* listing = opendir(procPath(pid, "/fd").c_str());
+    if (!listing) return 0;
+    std::set<SocketInode> found;  // two descriptors of one socket are one connection
+    while (found.size() < enough) {
+        const dirent* entry = readdir(listing);
+        if (!entry) break;
+        if (entry->d_name[0] == '.') continue;
+        if (const auto target = readLink(dirfd(listing), entry->d_name))
+            if (const auto inode = socketInode(*target); inode && sockets.count(*inode)) found.insert(*inode);
+    }
+    closedir(listing);
+    return found.size();
 }
 
 }  // namespace platform
