@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -65,12 +68,18 @@ std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sock
     if (pid <= 0 || sockets.empty() || enough == 0) return 0;
     DIR* listing = opendir(procPath(pid, "/fd").c_str());
     if (!listing) return 0;
+    std::vector<int> descriptors;
+    while (const dirent* entry = readdir(listing)) {
+        int fd = 0;
+        const char* end = entry->d_name + std::strlen(entry->d_name);
+        if (std::from_chars(entry->d_name, end, fd).ptr == end && end != entry->d_name) descriptors.push_back(fd);
+    }
+    // A connection is mostly among a process's newest descriptors: look there first.
+    std::sort(descriptors.rbegin(), descriptors.rend());
     std::set<SocketInode> found;  // two descriptors of one socket are one connection
-    while (found.size() < enough) {
-        const dirent* entry = readdir(listing);
-        if (!entry) break;
-        if (entry->d_name[0] == '.') continue;
-        if (const auto target = readLink(dirfd(listing), entry->d_name))
+    for (const int fd : descriptors) {
+        if (found.size() >= enough) break;
+        if (const auto target = readLink(dirfd(listing), std::to_string(fd).c_str()))
             if (const auto inode = socketInode(*target); inode && sockets.count(*inode)) found.insert(*inode);
     }
     closedir(listing);
