@@ -153,7 +153,12 @@ namespace_row() {  # namespace_row NAME EXPECTED SERVER_RUNTIME COOKIE VARIABLE=
         mount -o remount,ro /run && mount -o remount,bind,ro / || exit 92
         exec strace -f -y -qq -e trace="$calls" "$@" 2>&3 >&4 3>&- 4>&- </dev/null
     ' namespace "$server" "$TRACED_CALLS" "${PROBE_ENV[@]}" "$@" "$MICPROBE" 3>"$log" 4>"$OUT"
-    check_traced_run "$name" $? "$expected" "$log" "$cookie" "${WATCHED_FILES[@]}"
+    local status=$?
+    if ((status >= 90 && status <= 92)); then
+        fail "$name: a private mount namespace with a read-only root" "could not be set up ($status)"
+        return
+    fi
+    check_traced_run "$name" "$status" "$expected" "$log" "$cookie" "${WATCHED_FILES[@]}"
 }
 
 # Every environment a caller may give, without a server ($2 empty) or with
@@ -209,7 +214,9 @@ no_machine_id_case() {
     local server=$1
     local result
     result=$(timeout 20 unshare -m bash -c '
-        mount --bind /dev/null /etc/machine-id && mount --bind /dev/null /var/lib/dbus/machine-id || exit 90
+        for file in /etc/machine-id /var/lib/dbus/machine-id; do
+            [ ! -e "$file" ] || mount --bind /dev/null "$file" || exit 90
+        done
         micprobe=$1 recorder=$2 runtime=$3
         env -i PATH="$PATH" HOME="$4" XDG_RUNTIME_DIR="$runtime" "$recorder" --source microphone 2>/dev/null &
         pid=$!
