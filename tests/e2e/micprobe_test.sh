@@ -430,6 +430,49 @@ while True:
     e2e_stop "$proxy"
 }
 
+# --- an ordinary user ----------------------------------------------------------
+# micprobe run by an ordinary user against that user's own server: the
+# user's recorder is confirmed, root's recorder on the same server is not,
+# since its descriptors may not be read.
+unprivileged_case() {
+    local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if ! "${as_nobody[@]}" test -x "$MICPROBE" -a -x "$RECORDER"; then
+        echo "ok - an ordinary user # SKIP the built programs are out of its reach"
+        return
+    fi
+    local d="$E2E_DIR/nobody" first
+    first=$(e2e_spawned)
+    mkdir -p "$d/runtime" "$d/home"
+    chmod 711 "$E2E_DIR"
+    chown -R 65534:65534 "$d"
+    chmod 700 "$d/runtime"
+    local user_env=(env -i PATH="$PATH" HOME="$d/home" XDG_RUNTIME_DIR="$d/runtime")
+    e2e_spawn "${as_nobody[@]}" "${user_env[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --disable-shm=yes --log-target=file:"$d/home/pulse.log" -L module-native-protocol-unix \
+        -L "module-null-source source_name=microphone"
+    if ! e2e_wait_until 10 "${as_nobody[@]}" "${user_env[@]}" pactl info >/dev/null 2>&1; then
+        fail "an ordinary user's server starts" "$(tail -3 "$d/home/pulse.log" 2>/dev/null)"
+        e2e_stop_since "$first"
+        return
+    fi
+    e2e_spawn "${as_nobody[@]}" "${user_env[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+    local own=$!
+    # Root gets in with the server's cookie, at the server's address.
+    e2e_spawn "${user_env[@]}" PULSE_SERVER="unix:$d/runtime/pulse/native" "$RECORDER" --source microphone \
+        2>>"$CLIENT_LOG"
+    local roots=$!
+    both() { [ "$("${as_nobody[@]}" "${user_env[@]}" pactl list short source-outputs 2>/dev/null | wc -l)" -eq 2 ]; }
+    e2e_wait_until 10 both || fail "an ordinary user: two recording streams open"
+    reported() { "${as_nobody[@]}" "${user_env[@]}" "$MICPROBE" >"$OUT" 2>"$ERR" && [ "$(jq length "$OUT")" -ge 1 ]; }
+    e2e_wait_until 5 reported
+    check "an ordinary user: nothing on standard error" test ! -s "$ERR"
+    expect_recorder "an ordinary user: its own recorder" "$own" ""
+    expect_absent "an ordinary user: root's recorder, whose descriptors it may not read, is not believed" "$roots"
+    check "an ordinary user: one record" test "$(jq length "$OUT")" -eq 1
+    e2e_stop_since "$first"
+}
+unprivileged_case
+
 # --- no server at all -------------------------------------------------------
 mkdir -p "$E2E_DIR/no-server"
 expect_empty_report "no server" "$E2E_DIR/no-server"
