@@ -315,7 +315,7 @@ recorder_cases() {
     local victim=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$victim" \
         --property application.process.binary="${RECORDER##*/}" 2>>"$CLIENT_LOG"
-    streams=$((streams + 3 + 4))
+    streams=$((streams + 3 + 4)) # the monitor, meter and corked streams; the spoofers and their victim
     streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
     e2e_wait_until 10 streams_ready || fail "$server: $streams recording streams open" "$(pulse_client pactl list short source-outputs)"
     cp "$RECORDER" "$gone.new" && mv "$gone.new" "$gone"
