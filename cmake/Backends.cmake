@@ -46,6 +46,9 @@ else()
     platform/pulse_server_snapshot.cpp
     platform/procfs_local_host.cpp
     platform/procfs_process_path.cpp
+    platform/procfs_process_cache.cpp
+    platform/netlink_unix_sockets.cpp
+    platform/posix_abort_fallback.cpp
     platform/posix_quiet_process.cpp
   )
   set(MICPROBE_BACKEND_LIBRARIES PkgConfig::LIBPULSE)

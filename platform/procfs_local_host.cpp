@@ -1,62 +1,66 @@
 #include "procfs_local_host.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
-#include <string_view>
 
 namespace platform {
 namespace {
 
-std::string procPath(std::int32_t pid, const char* entry) {
-    return "/proc/" + std::to_string(pid) + entry;
+// The first of the two files that opens, as the library reads it: at most 32
+// bytes of its first line.
+std::optional<std::string> machineIdFile() {
+    std::ifstream file("/etc/machine-id");
+    if (!file.is_open()) file.open("/var/lib/dbus/machine-id");
+    std::string line;
+    if (!file.is_open() || !std::getline(file, line)) return std::nullopt;
+    line = line.substr(0, std::min(line.find('\r'), std::size_t(32)));
+    if (line.empty()) return std::nullopt;
+    return pulse::libraryFilteredText(line);
 }
 
-std::optional<std::string> firstLine(const char* path) {
-    std::ifstream file(path);
-    std::string line;
-    if (!std::getline(file, line) || line.empty()) return std::nullopt;
-    return line;
+std::optional<std::string> systemHostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return std::nullopt;
+    return std::string(name);
 }
 
 }  // namespace
 
-std::optional<std::string> procfsExecutable(std::int32_t pid) {
-    char target[PATH_MAX];
-    const ssize_t length = readlink(procPath(pid, "/exe").c_str(), target, sizeof target);
-    if (length <= 0 || length == ssize_t(sizeof target)) return std::nullopt;
-    return std::string(target, std::size_t(length));
+std::optional<std::string> libraryMachineId() {
+    if (auto id = machineIdFile()) return id;
+    return systemHostName();
 }
+
+ProcfsLocalHost::ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
+                                 std::optional<std::string> machineId)
+    : cache_(std::move(cache)),
+      serverClients_(std::move(serverClients)),
+      machineId_(std::move(machineId)),
+      hostName_(systemHostName()) {}
 
 std::int32_t ProcfsLocalHost::ownPid() const {
     return std::int32_t(getpid());
 }
 
 std::optional<std::string> ProcfsLocalHost::machineId() const {
-    if (auto id = firstLine("/etc/machine-id")) return id;
-    return firstLine("/var/lib/dbus/machine-id");
+    return machineId_;
 }
 
 std::optional<std::string> ProcfsLocalHost::hostName() const {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return std::nullopt;
-    return std::string(name);
-}
-
-bool ProcfsLocalHost::isLiveProcess(std::int32_t pid) const {
-    struct stat info {};
-    return pid > 0 && stat(procPath(pid, "").c_str(), &info) == 0;
+    return hostName_;
 }
 
 std::optional<std::string> ProcfsLocalHost::executableName(std::int32_t pid) const {
-    auto path = procfsExecutable(pid);
+    const auto& path = cache_->executablePath(pid);
     if (!path) return std::nullopt;
-    // An executable replaced by an upgrade still names the process's binary.
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (path->ends_with(kDeleted)) path->resize(path->size() - kDeleted.size());
     return path->substr(path->rfind('/') + 1);
+}
+
+bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {
+    return openSocketsAmong(pid, serverClients_, count) >= count;
 }
 
 }  // namespace platform

@@ -1,19 +1,37 @@
 #pragma once
-// This machine's own facts about its processes, read from /proc and /etc.
+// This machine's own facts about its processes, read from /proc and /etc,
+// and the kernel's view of who is connected to the sound server.
+#include <memory>
+#include <set>
+
+#include "netlink_unix_sockets.h"
+#include "procfs_process_cache.h"
 #include "pulse_capture_model.h"
 
 namespace platform {
 
 class ProcfsLocalHost final : public pulse::LocalHost {
 public:
+    // `serverClients`: the client ends of the server's connections;
+    // `machineId`: libraryMachineId(), read once per run.
+    ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
+                    std::optional<std::string> machineId);
+
     std::int32_t ownPid() const override;
     std::optional<std::string> machineId() const override;
     std::optional<std::string> hostName() const override;
-    bool isLiveProcess(std::int32_t pid) const override;
     std::optional<std::string> executableName(std::int32_t pid) const override;
+    bool holdsServerConnections(std::int32_t pid, std::size_t count) const override;
+
+private:
+    std::shared_ptr<ProcfsProcessCache> cache_;
+    std::set<SocketInode> serverClients_;
+    std::optional<std::string> machineId_, hostName_;
 };
 
-// The target of /proc/PID/exe, as the kernel gives it.
-std::optional<std::string> procfsExecutable(std::int32_t pid);
+// The machine id the client library puts into every client's properties:
+// /etc/machine-id, else /var/lib/dbus/machine-id when the first does not
+// open, else (no file, or an empty one) the host name.
+std::optional<std::string> libraryMachineId();
 
 }  // namespace platform

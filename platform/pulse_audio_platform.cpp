@@ -1,31 +1,107 @@
 // micprobe's platform on a Linux desktop: the sound server's recording
-// clients through libpulse, executable paths from /proc, and no application
-// registry yet.
-#include <chrono>
+// clients through libpulse, checked against the kernel's view of processes
+// and sockets, executable paths from /proc, and no application registry yet.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+
+#include "abort_fallback.h"
 #include "audio_platform.h"
 #include "dummy_running_applications.h"
+#include "netlink_unix_sockets.h"
 #include "process_object_table.h"
 #include "procfs_local_host.h"
+#include "procfs_process_cache.h"
 #include "procfs_process_path.h"
+#include "pulse_server_address.h"
 #include "pulse_server_snapshot.h"
 
 namespace platform {
 namespace {
+
 // Connecting and every query together; a hung server costs no more than this.
 constexpr auto kServerBudget = std::chrono::seconds(1);
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::optional<std::string> homeDirectory() {
+    if (auto home = variable("HOME")) return home;
+    // As the library does without HOME.
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir ? std::optional<std::string>(user->pw_dir) : std::nullopt;
+}
+
+pulse::ClientEnvironment clientEnvironment() {
+    return {variable("PULSE_SERVER"), variable("PULSE_RUNTIME_PATH"), variable("XDG_RUNTIME_DIR"),
+            variable("PULSE_COOKIE"), variable("XDG_CONFIG_HOME"),    homeDirectory()};
+}
+
+class StatFileProbe final : public pulse::FileProbe {
+public:
+    bool isSocket(const std::string& path) const override {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    }
+    std::optional<std::uint64_t> regularFileSize(const std::string& path) const override {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+        return std::uint64_t(info.st_size);
+    }
+};
+
+// The client ends of the server's connections, as the kernel shows them, and
+// whether anyone listens there at all: one dump each, taken when needed.
+class ServerSockets {
+public:
+    explicit ServerSockets(const std::optional<std::string>& path) : file_(path ? fileIdentity(*path) : std::nullopt) {}
+    bool listening() const {
+        if (!file_) return false;
+        const auto listeners = dumpUnixSockets(SocketStates::listening);
+        return listeners && hasListener(*listeners, *file_);
+    }
+    std::set<SocketInode> clients() const {
+        if (!file_) return {};
+        const auto sockets = dumpUnixSockets(SocketStates::connected);
+        return sockets ? clientSocketsOf(*sockets, *file_) : std::set<SocketInode>{};
+    }
+
+private:
+    std::optional<FileIdentity> file_;
+};
+
+std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes) {
+    const auto machineId = libraryMachineId();
+    const StatFileProbe files;
+    const auto environment = clientEnvironment();
+    const auto address = pulse::serverAddress(environment, machineId.value_or(""), files);
+    if (!address) return {};
+
+    // libpulse asserts on some malformed replies; nothing is written yet, so
+    // the run can still end with the empty report.
+    static constexpr std::string_view kEmptyReport = "[]\n";
+    const AbortFallbackScope fallback(kEmptyReport);
+    const ServerSockets sockets(address->socketPath);
+    const auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files),
+                                                    kServerBudget, [&] { return sockets.listening(); });
+    if (!snapshot) return {};
+    return pulse::captureProcesses(*snapshot, ProcfsLocalHost(processes, sockets.clients(), machineId));
+}
+
 }  // namespace
 
 AudioPlatform openAudioPlatform() {
-    auto load = [] {
-        const auto snapshot = pulse::takeServerSnapshot(kServerBudget);
-        return snapshot ? pulse::captureProcesses(*snapshot, ProcfsLocalHost()) : std::vector<pulse::CaptureProcess>{};
-    };
+    auto processes = std::make_shared<ProcfsProcessCache>();
     return {
         // The server lists recording processes, as Core Audio does from 14.2 on.
         std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 2, 0}),
-        std::make_unique<ProcessObjectTable>(load),
-        std::make_unique<ProcfsProcessPath>(),
+        std::make_unique<ProcessObjectTable>([processes] { return captureProcesses(processes); }),
+        std::make_unique<ProcfsProcessPath>(processes),
         std::make_unique<DummyRunningApplications>(),
     };
 }

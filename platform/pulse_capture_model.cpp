@@ -54,18 +54,21 @@ bool isCapturing(const ServerSnapshot& snapshot, const RecordingStream& stream) 
            !isLevelMeter(stream);
 }
 
-// The client's properties first; its first stream's where the client lacks one.
+// A client's own statements: its entry's properties first, its first
+// stream's where the entry lacks one. Both are set by the client.
 class ClientView {
 public:
-    ClientView(const Client& client, const RecordingStream& firstStream) : client_(client), stream_(firstStream) {}
+    ClientView(const Client& client, const RecordingStream* firstStream) : client_(client), stream_(firstStream) {}
     std::optional<std::string> operator[](const char* key) const {
         auto value = lookup(client_.properties, key);
-        return value ? value : lookup(stream_.properties, key);
+        return value || !stream_ ? value : lookup(stream_->properties, key);
     }
+    // What the server itself put on the client's entry.
+    std::optional<std::string> vouched(const char* key) const { return lookup(client_.properties, key); }
 
 private:
     const Client& client_;
-    const RecordingStream& stream_;
+    const RecordingStream* stream_;
 };
 
 // PipeWire stamps every client with the pid its socket's peer credentials
@@ -80,51 +83,149 @@ std::optional<std::int32_t> serverPid(const ServerSnapshot& snapshot, const Loca
     return std::nullopt;
 }
 
+std::optional<std::int32_t> vouchedPid(const ServerSnapshot& snapshot, const ClientView& client,
+                                       const std::optional<std::int32_t>& pulseServerPid) {
+    if (!snapshot.serverIsPipeWire) return std::nullopt;
+    const auto pid = parsePid(client.vouched(kVouchedPid));
+    return pid != pulseServerPid ? pid : std::nullopt;
+}
+
+// The library writes the machine id, or the host name where there is none.
 bool runsOnThisMachine(const ClientView& client, const LocalHost& host) {
-    if (const auto machineId = client[kClaimedMachineId]) return *machineId == host.machineId();
-    if (const auto hostName = client[kClaimedHost]) return *hostName == host.hostName();
+    if (const auto machineId = client[kClaimedMachineId]) return machineId == host.machineId();
+    if (const auto hostName = client[kClaimedHost]) return hostName == host.hostName();
     return false;
 }
 
-// A pid the client states about itself is kept only where this machine confirms it.
-std::optional<std::int32_t> confirmedClaimedPid(const ClientView& client, const LocalHost& host) {
+// A pid the client states about itself, on this machine, running the binary it names.
+std::optional<std::int32_t> plausibleClaim(const ClientView& client, const LocalHost& host) {
     const auto pid = parsePid(client[kClaimedPid]);
-    if (!pid || !runsOnThisMachine(client, host) || !host.isLiveProcess(*pid)) return std::nullopt;
-    if (const auto binary = client[kClaimedBinary]; binary && host.executableName(*pid) != *binary) return std::nullopt;
+    const auto binary = client[kClaimedBinary];
+    if (!pid || !binary || !runsOnThisMachine(client, host)) return std::nullopt;
+    const auto name = host.executableName(*pid);
+    if (!name || libraryFilteredText(*name) != *binary) return std::nullopt;
     return pid;
-}
-
-std::optional<std::int32_t> clientPid(const ServerSnapshot& snapshot, const ClientView& client,
-                                      const std::optional<std::int32_t>& pulseServerPid, const LocalHost& host) {
-    if (snapshot.serverIsPipeWire) {
-        const auto vouched = parsePid(client[kVouchedPid]);
-        if (vouched && vouched != pulseServerPid) return vouched;
-    }
-    return confirmedClaimedPid(client, host);
 }
 
 std::optional<std::string> clientAppId(const ServerSnapshot& snapshot, const ClientView& client) {
     if (snapshot.serverIsPipeWire)
-        if (auto vouched = client[kVouchedAppId]) return vouched;
+        if (auto vouched = client.vouched(kVouchedAppId)) return vouched;
     return client[kAppId];
+}
+
+const RecordingStream* firstStreamOf(const ServerSnapshot& snapshot, const Client& client, bool& running) {
+    const RecordingStream* first = nullptr;
+    running = false;
+    for (const RecordingStream& stream : snapshot.streams) {
+        if (stream.client != client.index) continue;
+        if (!first) first = &stream;
+        running = running || isCapturing(snapshot, stream);
+    }
+    return first;
+}
+
+bool isContinuation(std::uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+bool isCharacter(std::uint32_t code) {
+    return code < 0x110000 && (code & 0xFFFFF800) != 0xD800 && !(code >= 0xFDD0 && code <= 0xFDEF) &&
+           (code & 0xFFFE) != 0xFFFE;
 }
 
 }  // namespace
 
+std::string libraryFilteredText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::uint8_t lead = std::uint8_t(bytes[at]);
+        if (lead < 0x80) {
+            text += char(lead);
+            ++at;
+            continue;
+        }
+        // The library's own decoder, quirks included: it keeps only four bits
+        // of a two-byte lead, and refuses noncharacters.
+        std::size_t size = 0;
+        std::uint32_t code = 0, least = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            size = 2, code = lead & 0x1E, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            size = 3, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            size = 4, code = lead & 0x07, least = 0x10000;
+        }
+        bool wellFormed = size > 0 && at + size <= bytes.size();
+        for (std::size_t i = 1; wellFormed && i < size; ++i) {
+            const std::uint8_t next = std::uint8_t(bytes[at + i]);
+            wellFormed = isContinuation(next);
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (wellFormed && code >= least && isCharacter(code)) {
+            text.append(bytes.substr(at, size));
+            at += size;
+        } else {
+            text += '_';
+            ++at;
+        }
+    }
+    return text;
+}
+
 std::vector<CaptureProcess> captureProcesses(const ServerSnapshot& snapshot, const LocalHost& host) {
     const auto pulseServerPid = serverPid(snapshot, host);
-    std::vector<CaptureProcess> processes;
+
+    // Every client's statement counts, recording or not: a pid named by more
+    // clients than it holds connections cannot be told from its impostors.
+    struct Seen {
+        const Client* client;
+        const RecordingStream* firstStream;
+        bool running;
+        std::optional<std::int32_t> vouched, claimed;
+    };
+    std::vector<Seen> seen;
+    std::map<std::int32_t, std::size_t> claims;
     for (const Client& client : snapshot.clients) {
-        const RecordingStream* firstStream = nullptr;
-        bool running = false;
-        for (const RecordingStream& stream : snapshot.streams) {
-            if (stream.client != client.index) continue;
-            if (!firstStream) firstStream = &stream;
-            running = running || isCapturing(snapshot, stream);
+        Seen entry{&client, nullptr, false, std::nullopt, std::nullopt};
+        entry.firstStream = firstStreamOf(snapshot, client, entry.running);
+        const ClientView view(client, entry.firstStream);
+        entry.vouched = vouchedPid(snapshot, view, pulseServerPid);
+        if (!entry.vouched) entry.claimed = plausibleClaim(view, host);
+        if (entry.claimed) ++claims[*entry.claimed];
+        seen.push_back(entry);
+    }
+
+    std::map<std::int32_t, bool> confirmed;  // asked once per pid
+    const auto isConfirmed = [&](std::int32_t pid) {
+        auto found = confirmed.find(pid);
+        if (found == confirmed.end())
+            found = confirmed.emplace(pid, host.holdsServerConnections(pid, claims[pid])).first;
+        return found->second;
+    };
+
+    std::vector<CaptureProcess> processes;
+    std::map<std::int32_t, std::size_t> slotOfPid;
+    for (const Seen& entry : seen) {
+        if (!entry.firstStream) continue;
+        const ClientView view(*entry.client, entry.firstStream);
+        auto pid = entry.vouched;
+        if (!pid && entry.claimed && isConfirmed(*entry.claimed)) pid = entry.claimed;
+
+        const auto appId = clientAppId(snapshot, view);
+        if (pid) {
+            // One process, one object, as Core Audio has it.
+            if (const auto slot = slotOfPid.find(*pid); slot != slotOfPid.end()) {
+                CaptureProcess& process = processes[slot->second];
+                process.runningInput = process.runningInput || entry.running;
+                if (!process.appId) process.appId = appId;
+                continue;
+            }
+            slotOfPid.emplace(*pid, processes.size());
         }
-        if (!firstStream) continue;
-        const ClientView view(client, *firstStream);
-        processes.push_back({running, clientPid(snapshot, view, pulseServerPid, host), clientAppId(snapshot, view)});
+        processes.push_back({entry.running, pid, appId,
+                             snapshot.serverIsPipeWire ? view.vouched(kVouchedAppId) : std::nullopt,
+                             parsePid(view[kClaimedPid]), entry.client->properties});
     }
     return processes;
 }

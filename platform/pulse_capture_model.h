@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::pulse {
@@ -46,20 +47,36 @@ class LocalHost {
 public:
     virtual ~LocalHost() = default;
     virtual std::int32_t ownPid() const = 0;
+    // As the client library computes it: the machine id, else the host name.
     virtual std::optional<std::string> machineId() const = 0;
     virtual std::optional<std::string> hostName() const = 0;
-    virtual bool isLiveProcess(std::int32_t pid) const = 0;
-    // File name of the process's executable, without a " (deleted)" mark.
+    // File name of the process's executable, as the kernel gives it, without
+    // the mark of a replaced executable.
     virtual std::optional<std::string> executableName(std::int32_t pid) const = 0;
+    // True when the kernel shows the process holding at least `count`
+    // connections to this sound server; false where we may not look.
+    virtual bool holdsServerConnections(std::int32_t pid, std::size_t count) const = 0;
 };
 
+// One process that owns recording streams, merged over all its connections.
 struct CaptureProcess {
     bool runningInput = false;
     std::optional<std::int32_t> pid;  // absent when no pid can be trusted
     std::optional<std::string> appId;
+    // For an application registry: the sandbox portal's app id where the
+    // server vouches for one, the pid the client stated (trusted or not), and
+    // the first connection's client properties as the server lists them.
+    std::optional<std::string> portalAppId;
+    std::optional<std::int32_t> claimedPid;
+    Properties properties;
 };
 
-// One entry per client that owns at least one recording stream, in client order.
+// One entry per process that owns at least one recording stream (one per
+// client where no pid can be trusted), in the order of its first client.
 std::vector<CaptureProcess> captureProcesses(const ServerSnapshot& snapshot, const LocalHost& host);
+
+// The client library's rendering of a name in its properties: each byte that
+// is not part of a well-formed UTF-8 character becomes "_".
+std::string libraryFilteredText(std::string_view bytes);
 
 }  // namespace platform::pulse

@@ -1,11 +1,12 @@
 #include "pulse_server_snapshot.h"
 
 #include <pulse/pulseaudio.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace platform::pulse {
 namespace {
@@ -19,30 +20,6 @@ Properties toProperties(const pa_proplist* list) {
         if (const char* value = pa_proplist_gets(list, key)) properties.emplace(key, value);
     }
     return properties;
-}
-
-bool isFile(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// libpulse writes a fresh cookie under HOME when it finds none. Hand it an
-// existing cookie, or else an all-zero one read from /dev/zero, so that
-// nothing is ever created; a local server accepts us by our socket
-// credentials anyway.
-std::string cookieToLoad() {
-    const char* env = std::getenv("PULSE_COOKIE");
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string candidates[] = {
-        env ? env : "",
-        config && *config ? std::string(config) + "/pulse/cookie" : "",
-        home && *home ? std::string(home) + "/.config/pulse/cookie" : "",
-        home && *home ? std::string(home) + "/.pulse-cookie" : "",
-    };
-    for (const auto& candidate : candidates)
-        if (isFile(candidate)) return candidate;
-    return "/dev/zero";
 }
 
 struct Session {
@@ -103,26 +80,76 @@ bool runUntil(pa_mainloop* loop, Clock::time_point deadline, Done done) {
     return true;
 }
 
+struct Connection {
+    std::unique_ptr<pa_mainloop, MainLoopDeleter> loop;
+    std::unique_ptr<pa_context, ContextDeleter> context;  // declared last, freed first
+    void close() {
+        context.reset();
+        loop.reset();
+    }
+};
+
+enum class Outcome { ready, refused, failed };
+
+Outcome connect(Connection& connection, const std::string& address, const std::string& cookieFile,
+                Clock::time_point deadline) {
+    connection.loop.reset(pa_mainloop_new());
+    if (!connection.loop) return Outcome::failed;
+    connection.context.reset(pa_context_new(pa_mainloop_get_api(connection.loop.get()), "micprobe"));
+    if (!connection.context) return Outcome::failed;
+    pa_context* context = connection.context.get();
+    pa_context_load_cookie_from_file(context, cookieFile.c_str());
+    if (pa_context_connect(context, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const auto settled = [&] {
+            const auto state = pa_context_get_state(context);
+            return !PA_CONTEXT_IS_GOOD(state) || state == PA_CONTEXT_READY;
+        };
+        if (!runUntil(connection.loop.get(), deadline, settled)) return Outcome::failed;
+        if (pa_context_get_state(context) == PA_CONTEXT_READY) return Outcome::ready;
+    }
+    // A full listen queue refuses; a server at its limit of clients accepts
+    // and hangs up at once. Both pass when other callers are done.
+    const int error = pa_context_errno(context);
+    return error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_CONNECTIONTERMINATED ? Outcome::refused
+                                                                                     : Outcome::failed;
+}
+
+// Before the library reads its configuration: it would prefer a cookie file
+// named here over ours (and fill it when empty), and it would ask an X
+// server named here, which may never answer, for a server and a cookie.
+void keepLibraryToWhatWeHandIt() {
+    unsetenv("PULSE_COOKIE");
+    unsetenv("DISPLAY");
+}
+
 }  // namespace
 
-std::optional<ServerSnapshot> takeServerSnapshot(Clock::duration budget) {
+std::optional<ServerSnapshot> takeServerSnapshot(const std::string& address, const std::string& cookieFile,
+                                                 Clock::duration budget, const std::function<bool()>& mayRetry) {
     const auto deadline = Clock::now() + budget;
+    keepLibraryToWhatWeHandIt();
     Session session;  // outlives the context, whose pending callbacks point at it
+    Connection connection;
 
-    std::unique_ptr<pa_mainloop, MainLoopDeleter> loop(pa_mainloop_new());
-    if (!loop) return std::nullopt;
-    std::unique_ptr<pa_context, ContextDeleter> context(pa_context_new(pa_mainloop_get_api(loop.get()), "micprobe"));
-    if (!context) return std::nullopt;
+    // A burst of callers can fill the server's short listen queue, or take
+    // all the clients it serves at once; the refusal passes as soon as it
+    // accepts again.
+    auto pause = std::chrono::microseconds(500);
+    for (bool retry = false;; retry = true) {
+        const Outcome outcome = connect(connection, address, cookieFile, deadline);
+        if (outcome == Outcome::ready) break;
+        if (outcome == Outcome::failed || (!retry && !mayRetry())) return std::nullopt;
+        connection.close();
+        const auto left = deadline - Clock::now();
+        if (left <= pause) return std::nullopt;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    pa_context* context = connection.context.get();
+    pa_mainloop* loop = connection.loop.get();
+    const auto state = [&] { return pa_context_get_state(context); };
 
-    pa_context_load_cookie_from_file(context.get(), cookieToLoad().c_str());
-    if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return std::nullopt;
-
-    const auto state = [&] { return pa_context_get_state(context.get()); };
-    const bool settled =
-        runUntil(loop.get(), deadline, [&] { return !PA_CONTEXT_IS_GOOD(state()) || state() == PA_CONTEXT_READY; });
-    if (!settled || state() != PA_CONTEXT_READY) return std::nullopt;
-
-    session.snapshot.ownClient = pa_context_get_index(context.get());
+    session.snapshot.ownClient = pa_context_get_index(context);
     const auto track = [&](pa_operation* operation) {
         if (!operation) {
             session.failed = true;
@@ -131,28 +158,28 @@ std::optional<ServerSnapshot> takeServerSnapshot(Clock::duration budget) {
         ++session.pendingLists;
         pa_operation_unref(operation);
     };
-    track(pa_context_get_server_info(context.get(), onServerInfo, &session));
+    track(pa_context_get_server_info(context, onServerInfo, &session));
     track(pa_context_get_client_info_list(
-        context.get(),
+        context,
         [](pa_context*, const pa_client_info* i, int eol, void* u) {
             collect(*static_cast<Session*>(u), eol, i, addClient);
         },
         &session));
     track(pa_context_get_source_output_info_list(
-        context.get(),
+        context,
         [](pa_context*, const pa_source_output_info* i, int eol, void* u) {
             collect(*static_cast<Session*>(u), eol, i, addStream);
         },
         &session));
     track(pa_context_get_source_info_list(
-        context.get(),
+        context,
         [](pa_context*, const pa_source_info* i, int eol, void* u) {
             collect(*static_cast<Session*>(u), eol, i, addSource);
         },
         &session));
 
     const bool answered =
-        runUntil(loop.get(), deadline, [&] { return session.pendingLists == 0 || !PA_CONTEXT_IS_GOOD(state()); });
+        runUntil(loop, deadline, [&] { return session.pendingLists == 0 || !PA_CONTEXT_IS_GOOD(state()); });
     if (!answered || session.failed || session.pendingLists != 0) return std::nullopt;
     return std::move(session.snapshot);
 }

@@ -1,15 +1,22 @@
 #pragma once
 // One look at the user's sound server through the PulseAudio client API.
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "pulse_capture_model.h"
 
 namespace platform::pulse {
 
-// Connects without ever starting a server, reads the clients, the recording
-// streams and the sources, and disconnects; gives nothing when the server is
-// missing, refuses, or has not answered everything within `budget`.
-std::optional<ServerSnapshot> takeServerSnapshot(std::chrono::steady_clock::duration budget);
+// Connects to `address` (and nowhere else, never starting a server) with the
+// cookie read from `cookieFile`, reads the clients, the recording streams and
+// the sources, and disconnects. A refused connection is tried again while
+// `mayRetry()` says the refusal can pass (a full listen queue) and time is
+// left. Gives nothing when the server refuses, or has not answered everything
+// within `budget`.
+std::optional<ServerSnapshot> takeServerSnapshot(const std::string& address, const std::string& cookieFile,
+                                                 std::chrono::steady_clock::duration budget,
+                                                 const std::function<bool()>& mayRetry);
 
 }  // namespace platform::pulse

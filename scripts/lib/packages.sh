@@ -48,6 +48,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libpulse-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev libxau-dev)
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
+# micprobe's write checks trace it in private mount namespaces.
+SOUND_TEST_PACKAGES+=(strace util-linux mount)
 DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
 # The macOS backend's syntax check for clang's Darwin targets: libc++, and the
 # arm64 C headers under it.

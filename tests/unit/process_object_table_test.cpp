@@ -8,11 +8,20 @@ namespace {
 
 using namespace platform;
 
+pulse::CaptureProcess capture(bool running, std::optional<std::int32_t> pid,
+                              std::optional<std::string> appId = std::nullopt) {
+    pulse::CaptureProcess process;
+    process.runningInput = running;
+    process.pid = pid;
+    process.appId = std::move(appId);
+    return process;
+}
+
 TEST(ProcessObjectTableTest, TakesTheSnapshotOnceWhenTheListIsFirstAsked) {
     int loads = 0;
     ProcessObjectTable table([&] {
         ++loads;
-        return std::vector<pulse::CaptureProcess>{{true, 700, "org.example.Rec"}, {false, std::nullopt, std::nullopt}};
+        return std::vector<pulse::CaptureProcess>{capture(true, 700, "org.example.Rec"), capture(false, std::nullopt)};
     });
     std::uint32_t size = 0;
     EXPECT_NE(
@@ -35,7 +44,7 @@ TEST(ProcessObjectTableTest, TakesTheSnapshotOnceWhenTheListIsFirstAsked) {
 }
 
 TEST(ProcessObjectTableTest, UnknownObjectsSelectorsAndShortBuffersFail) {
-    ProcessObjectTable table([] { return std::vector<pulse::CaptureProcess>{{true, 700, std::nullopt}}; });
+    ProcessObjectTable table([] { return std::vector<pulse::CaptureProcess>{capture(true, 700)}; });
     micprobe::processObjects(table);
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;

@@ -1,6 +1,8 @@
 // The /proc readers against the real kernel.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "netlink_unix_sockets.h"
 #include "procfs_local_host.h"
 #include "procfs_process_path.h"
 
@@ -54,19 +57,93 @@ protected:
     }
 };
 
-TEST_F(DeletedExecutable, StillNamesItsBinary) {
-    const platform::ProcfsLocalHost host;
-    EXPECT_TRUE(host.isLiveProcess(pid));
+TEST_F(DeletedExecutable, KeepsItsOwnNameAndPath) {
+    ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string(), copy.string() + " (deleted)");
+    auto cache = std::make_shared<platform::ProcfsProcessCache>();
+    const platform::ProcfsLocalHost host(cache, {}, "machine");
     EXPECT_EQ(host.executableName(pid), copy.filename().string());
-    EXPECT_EQ(platform::procfsExecutable(pid), copy.string() + " (deleted)");
+    platform::ProcfsProcessPath paths(cache);
+    char buffer[4096] = {};
+    ASSERT_GT(paths.pidPath(pid, buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer), copy.string());
+}
+
+TEST(ProcfsProcessCacheTest, AFileThatIsReallyNamedDeletedKeepsItsName) {
+    const fs::path named = fs::temp_directory_path() / ("procfs-test-" + std::to_string(getpid()) + " (deleted)");
+    fs::copy_file("/bin/sleep", named, fs::copy_options::overwrite_existing);
+    pid_t child = -1;
+    char* argv[] = {const_cast<char*>(named.c_str()), const_cast<char*>("30"), nullptr};
+    ASSERT_EQ(posix_spawn(&child, named.c_str(), nullptr, nullptr, argv, environ), 0);
+    for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(child) + "/exe") != named; ++i) usleep(5000);
+    platform::ProcfsProcessCache cache;
+    EXPECT_EQ(cache.executablePath(child), named.string());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    fs::remove(named);
 }
 
 TEST(ProcfsLocalHostTest, KnowsThisMachine) {
-    const platform::ProcfsLocalHost host;
+    const platform::ProcfsLocalHost host(std::make_shared<platform::ProcfsProcessCache>(), {}, "machine");
     EXPECT_EQ(host.ownPid(), getpid());
+    EXPECT_EQ(host.machineId(), "machine");
     EXPECT_TRUE(host.hostName().has_value());
-    EXPECT_FALSE(host.isLiveProcess(0));
-    EXPECT_FALSE(host.isLiveProcess(-5));
+    EXPECT_EQ(host.executableName(0), std::nullopt);
+    EXPECT_EQ(host.executableName(-5), std::nullopt);
+    EXPECT_FALSE(host.holdsServerConnections(getpid(), 1));
+}
+
+// A listening socket of our own, and connections to it: the kernel shows
+// which of our descriptors are its clients, and nothing of another listener.
+TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
+    const fs::path folder = fs::temp_directory_path() / ("sockets-test-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    auto listenAt = [](const fs::path& path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd, 4), 0);
+        return fd;
+    };
+    auto connectTo = [](const fs::path& path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    const int server = listenAt(folder / "native"), other = listenAt(folder / "other");
+    const int first = connectTo(folder / "native"), second = connectTo(folder / "native");
+    const int elsewhere = connectTo(folder / "other");
+    const int accepted[] = {accept(server, nullptr, nullptr), accept(server, nullptr, nullptr),
+                            accept(other, nullptr, nullptr)};
+    const int pending = connectTo(folder / "native");  // not accepted yet: no client of the server's
+
+    const auto file = platform::fileIdentity(folder / "native");
+    ASSERT_TRUE(file.has_value());
+    const auto sockets = platform::dumpUnixSockets();
+    ASSERT_TRUE(sockets.has_value());
+    EXPECT_TRUE(platform::hasListener(*sockets, *file));
+    EXPECT_FALSE(platform::hasListener(*sockets, *platform::fileIdentity("/proc/self/exe")));
+    const auto listeners = platform::dumpUnixSockets(platform::SocketStates::listening);
+    ASSERT_TRUE(listeners.has_value());
+    EXPECT_TRUE(platform::hasListener(*listeners, *file));
+    const auto connected = platform::dumpUnixSockets(platform::SocketStates::connected);
+    ASSERT_TRUE(connected.has_value());
+    EXPECT_EQ(platform::clientSocketsOf(*connected, *file), platform::clientSocketsOf(*sockets, *file));
+
+    auto cache = std::make_shared<platform::ProcfsProcessCache>();
+    const platform::ProcfsLocalHost host(cache, platform::clientSocketsOf(*sockets, *file), "machine");
+    EXPECT_EQ(platform::clientSocketsOf(*sockets, *file).size(), 2u);
+    EXPECT_TRUE(host.holdsServerConnections(getpid(), 2));
+    EXPECT_FALSE(host.holdsServerConnections(getpid(), 3)) << "the two accepted connections, not the pending one";
+    EXPECT_FALSE(host.holdsServerConnections(1, 1));
+
+    for (const int fd : {server, other, first, second, elsewhere, pending, accepted[0], accepted[1], accepted[2]})
+        close(fd);
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -9,16 +9,23 @@ using namespace platform::pulse;
 class FakeLocalHost final : public LocalHost {
 public:
     std::int32_t self = 5000;
-    std::map<std::int32_t, std::string> processes{{5000, "micprobe"}, {700, "parecord"}, {701, "arecord"}};
+    std::optional<std::string> machine = "machine-a";
+    std::map<std::int32_t, std::string> processes{
+        {5000, "micprobe"}, {700, "parecord"}, {701, "arecord"}, {702, "sleep"}};
+    // Connections to the server that the kernel shows; a sleep holds none.
+    std::map<std::int32_t, std::size_t> connections{{5000, 1}, {700, 1}, {701, 1}};
 
     std::int32_t ownPid() const override { return self; }
-    std::optional<std::string> machineId() const override { return "machine-a"; }
+    std::optional<std::string> machineId() const override { return machine; }
     std::optional<std::string> hostName() const override { return "host-a"; }
-    bool isLiveProcess(std::int32_t pid) const override { return processes.count(pid) > 0; }
     std::optional<std::string> executableName(std::int32_t pid) const override {
         const auto found = processes.find(pid);
         if (found == processes.end()) return std::nullopt;
         return found->second;
+    }
+    bool holdsServerConnections(std::int32_t pid, std::size_t count) const override {
+        const auto found = connections.find(pid);
+        return found != connections.end() && found->second >= count;
     }
 };
 
@@ -112,7 +119,8 @@ TEST(PulseCaptureModelTest, ClaimedPidIsKeptOnlyWhenThisMachineConfirmsIt) {
          std::nullopt},
         {"dead process", with(good, "application.process.id", "4242"), std::nullopt},
         {"other binary", with(good, "application.process.binary", "firefox"), std::nullopt},
-        {"binary not named", with(good, "application.process.binary", std::nullopt), 700},
+        {"binary not named", with(good, "application.process.binary", std::nullopt), std::nullopt},
+        {"live process without a connection", localClaim(702, "sleep"), std::nullopt},
         {"not a number", with(good, "application.process.id", "700x"), std::nullopt},
         {"zero", with(good, "application.process.id", "0"), std::nullopt},
         {"negative", with(good, "application.process.id", "-700"), std::nullopt},
@@ -125,6 +133,92 @@ TEST(PulseCaptureModelTest, ClaimedPidIsKeptOnlyWhenThisMachineConfirmsIt) {
         snapshot.streams = {streamOf(10)};
         EXPECT_EQ(captureProcesses(snapshot, FakeLocalHost())[0].pid, c.pid);
     }
+}
+
+TEST(PulseCaptureModelTest, NoMoreClaimsOnAPidThanItHoldsConnections) {
+    struct Case {
+        const char* name;
+        std::vector<Client> clients;  // each records, but the own connection (index 1)
+        std::size_t parecordConnections;
+        std::vector<std::optional<std::int32_t>> pids;  // expected, one per process object
+    };
+    const Client own{1, localClaim(5000, "micprobe")};
+    const Case cases[] = {
+        {"one claim, one connection", {own, {10, localClaim(700, "parecord")}}, 1, {700}},
+        {"a second client claims the same pid",
+         {own, {10, localClaim(700, "parecord")}, {11, localClaim(700, "parecord")}},
+         1,
+         {std::nullopt, std::nullopt}},
+        {"one process with two connections is one object",
+         {own, {10, localClaim(700, "parecord")}, {11, localClaim(700, "parecord")}},
+         2,
+         {700}},
+        {"a claim that fails on its own does not count",
+         {own, {10, localClaim(700, "parecord")}, {11, localClaim(700, "firefox")}},
+         1,
+         {700, std::nullopt}},
+        {"a claim of this program's own pid", {own, {10, localClaim(5000, "micprobe")}}, 1, {std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLocalHost host;
+        host.connections[700] = c.parecordConnections;
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.ownClient = 1;
+        snapshot.clients = c.clients;
+        for (const Client& client : c.clients)
+            if (client.index != snapshot.ownClient) snapshot.streams.push_back(streamOf(client.index));
+        std::vector<std::optional<std::int32_t>> pids;
+        for (const auto& process : captureProcesses(snapshot, host)) pids.push_back(process.pid);
+        EXPECT_EQ(pids, c.pids);
+    }
+}
+
+TEST(PulseCaptureModelTest, AProcessRecordsWhileAnyOfItsConnectionsDoesWithTheFirstAppIdGiven) {
+    FakeLocalHost host;
+    host.connections[700] = 3;
+    ServerSnapshot snapshot = pulseServer();
+    Properties second = localClaim(700, "parecord"), third = localClaim(700, "parecord");
+    second["application.id"] = "org.example.Second";
+    third["application.id"] = "org.example.Third";
+    snapshot.clients = {{10, localClaim(700, "parecord")}, {11, second}, {12, third}};
+    RecordingStream paused = streamOf(10);
+    paused.corked = true;
+    snapshot.streams = {paused, streamOf(11), streamOf(12)};
+    const auto processes = captureProcesses(snapshot, host);
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_TRUE(processes[0].runningInput);
+    EXPECT_EQ(processes[0].appId, "org.example.Second");
+    EXPECT_EQ(processes[0].claimedPid, 700);
+    EXPECT_EQ(processes[0].properties, snapshot.clients[0].properties);
+}
+
+TEST(PulseCaptureModelTest, TheBinaryIsComparedAsTheLibraryWritesIt) {
+    FakeLocalHost host;
+    host.processes[700] = "rec\xFFord\xC3\xA9";  // an ill-formed byte, then a well-formed "é"
+    ServerSnapshot snapshot = pulseServer();
+    snapshot.clients = {{10, localClaim(700, "rec_ord\xC3\xA9")}};
+    snapshot.streams = {streamOf(10)};
+    EXPECT_EQ(captureProcesses(snapshot, host)[0].pid, 700);
+}
+
+TEST(PulseCaptureModelTest, LibraryFilteredTextReplacesEachIllFormedByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA4", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA4"},
+        {"a\x80"
+         "b",
+         "a_b"},                            // a lone continuation byte
+        {"a\xE2\x82", "a__"},               // cut short at the end
+        {"a\xE2\x82z", "a__z"},             // cut short inside
+        {"\xC0\x80", "__"},                 // overlong
+        {"\xED\xA0\x80", "___"},            // a surrogate
+        {"\xEF\xBF\xBE", "___"},            // a noncharacter
+        {"\xEF\xB7\x90", "___"},            // U+FDD0, a noncharacter
+        {"\xF4\x90\x80\x80", "____"},       // above U+10FFFF
+        {"\xF8\x88\x80\x80\x80", "_____"},  // five-byte form
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(libraryFilteredText(bytes), text) << bytes;
 }
 
 TEST(PulseCaptureModelTest, PropertiesComeFromTheClientOrElseItsStream) {
@@ -164,6 +258,19 @@ TEST(PulseCaptureModelTest, PipeWireVouchesForPidsExceptItsOwnAndForPortalAppIds
     EXPECT_EQ(processes[0].appId, "org.example.Sandboxed");
     EXPECT_EQ(processes[1].pid, 700);
     EXPECT_EQ(processes[1].appId, std::nullopt);
+}
+
+TEST(PulseCaptureModelTest, OnlyTheClientEntryVouches) {
+    ServerSnapshot snapshot = pulseServer();
+    snapshot.serverIsPipeWire = true;
+    snapshot.clients = {{20, {}}};
+    RecordingStream stream = streamOf(20);
+    stream.properties = {{"pipewire.sec.pid", "700"}, {"pipewire.access.portal.app_id", "org.fake"}};
+    snapshot.streams = {stream};
+    const auto process = captureProcesses(snapshot, FakeLocalHost())[0];
+    EXPECT_EQ(process.pid, std::nullopt);
+    EXPECT_EQ(process.appId, std::nullopt);
+    EXPECT_EQ(process.portalAppId, std::nullopt);
 }
 
 TEST(PulseCaptureModelTest, PulseAudioDoesNotVouchSoPipeWireNamesAreIgnored) {

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "netlink_unix_sockets.h"
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The kernel gives a bound file's device in its own encoding.
+std::uint64_t userDevice(std::uint32_t kernelDevice) {
+    return makedev(kernelDevice >> 20, kernelDevice & 0xFFFFF);
+}
+
+UnixSocket parse(const unix_diag_msg& message, const nlmsghdr& header) {
+    UnixSocket socket;
+    socket.inode = message.udiag_ino;
+    socket.listening = message.udiag_state == TCP_LISTEN;
+    const int headerLength = NLMSG_LENGTH(sizeof(unix_diag_msg));
+    int left = int(header.nlmsg_len) - headerLength;
+    auto* attribute = reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(&header) + headerLength);
+    for (; RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left)) {
+        const void* data = RTA_DATA(attribute);
+        const std::size_t size = RTA_PAYLOAD(attribute);
+        if (attribute->rta_type == UNIX_DIAG_PEER && size >= sizeof(std::uint32_t)) {
+            std::memcpy(&socket.peer, data, sizeof(std::uint32_t));
+        } else if (attribute->rta_type == UNIX_DIAG_VFS && size >= sizeof(unix_diag_vfs)) {
+            unix_diag_vfs vfs;
+            std::memcpy(&vfs, data, sizeof vfs);
+            socket.boundFile = FileIdentity{userDevice(vfs.udiag_vfs_dev), vfs.udiag_vfs_ino};
+        }
+    }
+    return socket;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
+std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states) {
+    const Descriptor netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (netlink.get() < 0) return std::nullopt;
+
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } query{};
+    query.header.nlmsg_len = sizeof query;
+    query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    query.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    query.header.nlmsg_seq = 1;
+    query.request.sdiag_family = AF_UNIX;
+    query.request.udiag_states = states == SocketStates::listening   ? 1u << TCP_LISTEN
+                                 : states == SocketStates::connected ? 1u << TCP_ESTABLISHED
+                                                                     : ~0u;
+    query.request.udiag_show = UDIAG_SHOW_VFS | UDIAG_SHOW_PEER;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(netlink.get(), &query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
+        ssize_t(sizeof query))
+        return std::nullopt;
+
+    std::vector<UnixSocket> sockets;
+    alignas(nlmsghdr) std::array<char, 32768> buffer;
+    for (;;) {
+        // The kernel sizes its dump messages to the buffers we read with; a
+        // cut one would lose sockets, so it fails the dump.
+        const ssize_t received = recv(netlink.get(), buffer.data(), buffer.size(), MSG_TRUNC);
+        if (received <= 0 || std::size_t(received) > buffer.size()) return std::nullopt;
+        int left = int(received);
+        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
+             header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_seq != query.header.nlmsg_seq) continue;
+            if (header->nlmsg_type == NLMSG_DONE) return sockets;
+            if (header->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg)))
+                continue;
+            unix_diag_msg message;
+            std::memcpy(&message, NLMSG_DATA(header), sizeof message);
+            sockets.push_back(parse(message, *header));
+        }
+    }
+}
+
+std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file) {
+    std::set<SocketInode> clients;
+    for (const UnixSocket& socket : sockets)
+        if (!socket.listening && socket.boundFile == file && socket.peer != 0) clients.insert(socket.peer);
+    return clients;
+}
+
+bool hasListener(const std::vector<UnixSocket>& sockets, const FileIdentity& file) {
+    for (const UnixSocket& socket : sockets)
+        if (socket.listening && socket.boundFile == file) return true;
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The kernel's table of local (AF_UNIX) sockets, through sock_diag: which
+// sockets are bound to a given file, and to whom they are connected.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using SocketInode = std::uint32_t;
+
+// A file by its identity in the file system (st_dev, st_ino).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct UnixSocket {
+    SocketInode inode = 0;
+    bool listening = false;
+    std::optional<FileIdentity> boundFile;  // accepted sockets share their listener's
+    SocketInode peer = 0;                   // 0 when not connected
+};
+
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+// Which sockets a dump asks for, by their state.
+enum class SocketStates { all, listening, connected };
+
+// One dump of this network namespace's local sockets; nothing when the kernel
+// does not answer.
+std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states = SocketStates::all);
+
+// The client ends of the connections a server accepted on the socket bound to `file`.
+std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file);
+
+bool hasListener(const std::vector<UnixSocket>& sockets, const FileIdentity& file);
+
+}  // namespace platform
