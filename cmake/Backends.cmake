@@ -41,6 +41,9 @@ else()
     platform/pulse_server_snapshot.cpp
     platform/procfs_local_host.cpp
     platform/procfs_process_path.cpp
+    platform/procfs_process_records.cpp
+    platform/xdg_desktop_registry.cpp
+    platform/xdg_running_applications.cpp
     platform/procfs_process_cache.cpp
     platform/netlink_unix_sockets.cpp
     platform/posix_abort_fallback.cpp
