@@ -30,3 +30,5 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev nlohm
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
+# The sandboxed recorders of the application tests.
+SOUND_TEST_PACKAGES+=(bubblewrap)
