@@ -73,39 +73,50 @@ DesktopEntry parseDesktopEntry(std::string_view text, const std::vector<std::str
 
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
+        // Keys start their line. Most lines are comments and keys we do not
+        // read (translations of Comment, Keywords, ...): they are passed over
+        // on their first byte, since an entry is read for every lookup by
+        // executable.
+        const char first = line.empty() ? '#' : line.front();
+        if (first == '[') {
             if (seenMainGroup) break;  // later groups are actions and extensions
-            inMainGroup = seenMainGroup = line == "[Desktop Entry]";
+            inMainGroup = seenMainGroup = trimmed(line) == "[Desktop Entry]";
             continue;
         }
-        if (!inMainGroup) continue;
+        if (!inMainGroup || (first != 'N' && first != 'T' && first != 'E')) continue;
+
+        std::size_t rank = std::numeric_limits<std::size_t>::max();
+        if (line.starts_with("Name[")) {
+            // Only a translation into the reader's language is worth the rest.
+            const auto close = line.find(']');
+            if (close == std::string_view::npos) continue;
+            const std::string_view suffix = line.substr(5, close - 5);
+            for (std::size_t i = 0; i < keys.size() && i < nameRank; ++i)
+                if (keys[i] == suffix) rank = i;
+            if (rank >= nameRank) continue;
+            line = line.substr(close + 1);
+        } else if (line.starts_with("Name")) {
+            if (nameRank <= plainName) continue;
+            rank = plainName;
+            line.remove_prefix(4);
+        }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view key = trimmed(line.substr(0, equals));
         const std::string_view value = trimmed(line.substr(equals + 1));
 
-        if (key == "Type") {
+        if (rank != std::numeric_limits<std::size_t>::max()) {
+            if (!key.empty()) continue;  // NameX=, not a Name
+            nameRank = rank;
+            entry.name = unescapedValue(value);
+        } else if (key == "Type") {
             entry.isApplication = value == "Application";
         } else if (key == "Exec") {
             entry.exec = execProgram(unescapedValue(value));
         } else if (key == "TryExec") {
             entry.tryExec = unescapedValue(value);
-        } else if (key.starts_with("Name")) {
-            std::size_t rank = std::numeric_limits<std::size_t>::max();
-            if (key.size() == 4) {
-                rank = plainName;
-            } else if (key[4] == '[' && key.back() == ']') {
-                const std::string_view suffix = key.substr(5, key.size() - 6);
-                for (std::size_t i = 0; i < keys.size(); ++i)
-                    if (keys[i] == suffix) rank = i;
-            }
-            if (rank < nameRank) {
-                nameRank = rank;
-                entry.name = unescapedValue(value);
-            }
         }
     }
     if (entry.tryExec && entry.tryExec->empty()) entry.tryExec.reset();
