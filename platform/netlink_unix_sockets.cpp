@@ -65,7 +65,7 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
 }
 
-std::optional<std::vector<UnixSocket>> dumpUnixSockets(bool listenersOnly) {
+std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states) {
     const Descriptor netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (netlink.get() < 0) return std::nullopt;
 
@@ -78,7 +78,9 @@ std::optional<std::vector<UnixSocket>> dumpUnixSockets(bool listenersOnly) {
     query.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     query.header.nlmsg_seq = 1;
     query.request.sdiag_family = AF_UNIX;
-    query.request.udiag_states = listenersOnly ? (1u << TCP_LISTEN) : ~0u;
+    query.request.udiag_states = states == SocketStates::listening   ? 1u << TCP_LISTEN
+                                 : states == SocketStates::connected ? 1u << TCP_ESTABLISHED
+                                                                     : ~0u;
     query.request.udiag_show = UDIAG_SHOW_VFS | UDIAG_SHOW_PEER;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;

@@ -28,9 +28,12 @@ struct UnixSocket {
 
 std::optional<FileIdentity> fileIdentity(const std::string& path);
 
+// Which sockets a dump asks for, by their state.
+enum class SocketStates { all, listening, connected };
+
 // One dump of this network namespace's local sockets; nothing when the kernel
-// does not answer. `listenersOnly` asks for listening sockets alone.
-std::optional<std::vector<UnixSocket>> dumpUnixSockets(bool listenersOnly = false);
+// does not answer.
+std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states = SocketStates::all);
 
 // The client ends of the connections a server accepted on the socket bound to `file`.
 std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file);

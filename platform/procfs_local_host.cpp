@@ -2,17 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 
 namespace platform {
 namespace {
 
-std::optional<std::string> firstLine(const char* path) {
-    std::ifstream file(path);
+// The first of the two files that opens, as the library reads it: at most 32
+// bytes of its first line.
+std::optional<std::string> machineIdFile() {
+    std::ifstream file("/etc/machine-id");
+    if (!file.is_open()) file.open("/var/lib/dbus/machine-id");
     std::string line;
-    if (!std::getline(file, line) || line.empty()) return std::nullopt;
-    return line;
+    if (!file.is_open() || !std::getline(file, line)) return std::nullopt;
+    line = line.substr(0, std::min(line.find('\r'), std::size_t(32)));
+    if (line.empty()) return std::nullopt;
+    return pulse::libraryFilteredText(line);
 }
 
 std::optional<std::string> systemHostName() {
@@ -24,8 +30,7 @@ std::optional<std::string> systemHostName() {
 }  // namespace
 
 std::optional<std::string> libraryMachineId() {
-    if (auto id = firstLine("/etc/machine-id")) return id;
-    if (auto id = firstLine("/var/lib/dbus/machine-id")) return id;
+    if (auto id = machineIdFile()) return id;
     return systemHostName();
 }
 
@@ -54,12 +59,8 @@ std::optional<std::string> ProcfsLocalHost::executableName(std::int32_t pid) con
     return path->substr(path->rfind('/') + 1);
 }
 
-std::size_t ProcfsLocalHost::serverConnections(std::int32_t pid) const {
-    if (serverClients_.empty()) return 0;
-    std::set<SocketInode> held;
-    for (const SocketInode inode : cache_->sockets(pid))
-        if (serverClients_.count(inode)) held.insert(inode);
-    return held.size();
+bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {
+    return openSocketsAmong(pid, serverClients_, count) >= count;
 }
 
 }  // namespace platform

@@ -21,7 +21,7 @@ public:
     std::optional<std::string> machineId() const override;
     std::optional<std::string> hostName() const override;
     std::optional<std::string> executableName(std::int32_t pid) const override;
-    std::size_t serverConnections(std::int32_t pid) const override;
+    bool holdsServerConnections(std::int32_t pid, std::size_t count) const override;
 
 private:
     std::shared_ptr<ProcfsProcessCache> cache_;
@@ -30,7 +30,8 @@ private:
 };
 
 // The machine id the client library puts into every client's properties:
-// /etc/machine-id, else /var/lib/dbus/machine-id, else the host name.
+// /etc/machine-id, else /var/lib/dbus/machine-id when the first does not
+// open, else (no file, or an empty one) the host name.
 std::optional<std::string> libraryMachineId();
 
 }  // namespace platform

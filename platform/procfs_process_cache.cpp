@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -48,24 +51,6 @@ std::optional<SocketInode> socketInode(std::string_view target) {
     return inode;
 }
 
-std::vector<SocketInode> openSockets(std::int32_t pid) {
-    std::vector<SocketInode> inodes;
-    const int fds = open(procPath(pid, "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fds < 0) return inodes;
-    DIR* listing = fdopendir(fds);
-    if (!listing) {
-        close(fds);
-        return inodes;
-    }
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] == '.') continue;
-        if (const auto target = readLink(fds, entry->d_name))
-            if (const auto inode = socketInode(*target)) inodes.push_back(*inode);
-    }
-    closedir(listing);
-    return inodes;
-}
-
 }  // namespace
 
 const std::optional<std::string>& ProcfsProcessCache::executablePath(std::int32_t pid) {
@@ -79,11 +64,26 @@ const std::optional<std::string>& ProcfsProcessCache::executablePath(std::int32_
     return found->second;
 }
 
-const std::vector<SocketInode>& ProcfsProcessCache::sockets(std::int32_t pid) {
-    auto found = sockets_.find(pid);
-    if (found == sockets_.end())
-        found = sockets_.emplace(pid, pid > 0 ? openSockets(pid) : std::vector<SocketInode>{}).first;
-    return found->second;
+std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough) {
+    if (pid <= 0 || sockets.empty() || enough == 0) return 0;
+    DIR* listing = opendir(procPath(pid, "/fd").c_str());
+    if (!listing) return 0;
+    std::vector<int> descriptors;
+    while (const dirent* entry = readdir(listing)) {
+        int fd = 0;
+        const char* end = entry->d_name + std::strlen(entry->d_name);
+        if (std::from_chars(entry->d_name, end, fd).ptr == end && end != entry->d_name) descriptors.push_back(fd);
+    }
+    // A connection is mostly among a process's newest descriptors: look there first.
+    std::sort(descriptors.rbegin(), descriptors.rend());
+    std::set<SocketInode> found;  // two descriptors of one socket are one connection
+    for (const int fd : descriptors) {
+        if (found.size() >= enough) break;
+        if (const auto target = readLink(dirfd(listing), std::to_string(fd).c_str()))
+            if (const auto inode = socketInode(*target); inode && sockets.count(*inode)) found.insert(*inode);
+    }
+    closedir(listing);
+    return found.size();
 }
 
 }  // namespace platform

@@ -66,12 +66,12 @@ public:
     explicit ServerSockets(const std::optional<std::string>& path) : file_(path ? fileIdentity(*path) : std::nullopt) {}
     bool listening() const {
         if (!file_) return false;
-        const auto listeners = dumpUnixSockets(true);
+        const auto listeners = dumpUnixSockets(SocketStates::listening);
         return listeners && hasListener(*listeners, *file_);
     }
     std::set<SocketInode> clients() const {
         if (!file_) return {};
-        const auto sockets = dumpUnixSockets();
+        const auto sockets = dumpUnixSockets(SocketStates::connected);
         return sockets ? clientSocketsOf(*sockets, *file_) : std::set<SocketInode>{};
     }
 

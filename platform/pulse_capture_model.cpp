@@ -196,14 +196,21 @@ std::vector<CaptureProcess> captureProcesses(const ServerSnapshot& snapshot, con
         seen.push_back(entry);
     }
 
+    std::map<std::int32_t, bool> confirmed;  // asked once per pid
+    const auto isConfirmed = [&](std::int32_t pid) {
+        auto found = confirmed.find(pid);
+        if (found == confirmed.end())
+            found = confirmed.emplace(pid, host.holdsServerConnections(pid, claims[pid])).first;
+        return found->second;
+    };
+
     std::vector<CaptureProcess> processes;
     std::map<std::int32_t, std::size_t> slotOfPid;
     for (const Seen& entry : seen) {
         if (!entry.firstStream) continue;
         const ClientView view(*entry.client, entry.firstStream);
         auto pid = entry.vouched;
-        if (!pid && entry.claimed && claims[*entry.claimed] <= host.serverConnections(*entry.claimed))
-            pid = entry.claimed;
+        if (!pid && entry.claimed && isConfirmed(*entry.claimed)) pid = entry.claimed;
 
         const auto appId = clientAppId(snapshot, view);
         if (pid) {

@@ -53,9 +53,9 @@ public:
     // File name of the process's executable, as the kernel gives it, without
     // the mark of a replaced executable.
     virtual std::optional<std::string> executableName(std::int32_t pid) const = 0;
-    // Connections to this sound server that the kernel shows the process
-    // holding; 0 when it shows none or we may not look.
-    virtual std::size_t serverConnections(std::int32_t pid) const = 0;
+    // True when the kernel shows the process holding at least `count`
+    // connections to this sound server; false where we may not look.
+    virtual bool holdsServerConnections(std::int32_t pid, std::size_t count) const = 0;
 };
 
 // One process that owns recording streams, merged over all its connections.

@@ -107,7 +107,11 @@ Outcome connect(Connection& connection, const std::string& address, const std::s
         if (!runUntil(connection.loop.get(), deadline, settled)) return Outcome::failed;
         if (pa_context_get_state(context) == PA_CONTEXT_READY) return Outcome::ready;
     }
-    return pa_context_errno(context) == PA_ERR_CONNECTIONREFUSED ? Outcome::refused : Outcome::failed;
+    // A full listen queue refuses; a server at its limit of clients accepts
+    // and hangs up at once. Both pass when other callers are done.
+    const int error = pa_context_errno(context);
+    return error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_CONNECTIONTERMINATED ? Outcome::refused
+                                                                                     : Outcome::failed;
 }
 
 // Before the library reads its configuration: it would prefer a cookie file
@@ -127,8 +131,9 @@ std::optional<ServerSnapshot> takeServerSnapshot(const std::string& address, con
     Session session;  // outlives the context, whose pending callbacks point at it
     Connection connection;
 
-    // A burst of callers can fill the server's short listen queue; the
-    // refusal passes as soon as the server accepts again.
+    // A burst of callers can fill the server's short listen queue, or take
+    // all the clients it serves at once; the refusal passes as soon as it
+    // accepts again.
     auto pause = std::chrono::microseconds(500);
     for (bool retry = false;; retry = true) {
         const Outcome outcome = connect(connection, address, cookieFile, deadline);

@@ -29,6 +29,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev nlohm
     libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev)
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
+# micprobe's write checks trace it in private mount namespaces.
+SOUND_TEST_PACKAGES+=(strace util-linux mount)
 DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
 # The sandboxed recorders of the application tests.
 SOUND_TEST_PACKAGES+=(bubblewrap)

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # micprobe against real sound servers, PulseAudio and PipeWire: who appears,
-# who does not, and what happens when there is no server or one that never
-# answers.
+# who does not, what it writes (nothing, in every environment), and what
+# happens when there is no server, one that never answers, one that is
+# flooded, and one whose replies are corrupted.
 #   micprobe_test.sh MICPROBE PULSE_RECORDER
-MICPROBE=$1
-RECORDER=$2
+MICPROBE=$(readlink -f "$1")
+RECORDER=$(readlink -f "$2")
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/pulse_server.sh"
 
 OUT="$E2E_DIR/out" ERR="$E2E_DIR/err" CLIENT_LOG="$E2E_DIR/clients.log"
+# Leak checking does not work under strace; every other sanitizer check does.
+PROBE_ENV=(env -i PATH="$PATH" ASAN_OPTIONS=detect_leaks=0)
 
 # Runs micprobe with nothing but a runtime folder and an empty HOME of its own.
 run_micprobe() {
@@ -37,15 +40,217 @@ expect_empty_report() {
     check_quiet_and_clean "$name"
 }
 
+# The record of one process, as jq sorts it.
+record_of() {  # record_of PID PATH [BUNDLE_ID]
+    jq -cSn --argjson pid "$1" --arg path "$2" --arg bundle "${3:-}" \
+        '{pid: $pid, name: ($path | sub(".*/"; "")), path: $path} + (if $bundle == "" then {} else {bundleId: $bundle} end)'
+}
+
 # Each live recorder of the microphone appears once with its own pid, name and path.
-expect_recorder() {
-    local label=$1 pid=$2 bundle=$3
-    local exe expected actual
-    exe=$(readlink "/proc/$pid/exe")
-    expected=$(jq -cSn --argjson pid "$pid" --arg path "$exe" --arg name "${exe##*/}" --arg bundle "$bundle" \
-        '{pid: $pid, name: $name, path: $path} + (if $bundle == "" then {} else {bundleId: $bundle} end)')
+expect_recorder() {  # expect_recorder LABEL PID BUNDLE_ID [PATH]
+    local label=$1 pid=$2 bundle=$3 exe=${4:-}
+    [ -n "$exe" ] || exe=$(readlink "/proc/$pid/exe")
+    local actual
     actual=$(jq -cS --argjson pid "$pid" '[.[] | select(.pid == $pid)]' "$OUT")
-    check "$label appears once with its pid, name and path" test "$actual" = "[$expected]"
+    check "$label appears once with its pid, name and path" test "$actual" = "[$(record_of "$pid" "$exe" "$bundle")]"
+}
+
+expect_absent() {  # expect_absent LABEL PID
+    check "$1" test "$(jq --argjson pid "$2" '[.[] | select(.pid == $pid)] | length' "$OUT")" -eq 0
+}
+
+# --- writes ------------------------------------------------------------------
+# The calls that create or change a file or folder. Any of them outside /dev
+# and /proc fails a run, attempted or done; so does an open for writing, but
+# for the library's read-write open of the valid cookie we hand it.
+TRACED_CALLS=execve,open,openat,openat2,creat,mkdir,mkdirat,symlink,symlinkat,link,linkat,rename,renameat,renameat2
+TRACED_CALLS+=,unlink,unlinkat,rmdir,truncate,ftruncate,fallocate,chmod,fchmod,fchmodat,chown,fchown,fchownat,lchown
+TRACED_CALLS+=,mknod,mknodat,bind,utimensat,utimes,setxattr,lsetxattr,fsetxattr,removexattr
+
+writes_in_trace() {  # writes_in_trace LOG [COOKIE]: prints each offending call
+    python3 - "$@" <<'EOF'
+import re, sys
+log, cookie = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else None)
+harmless = ("/dev/", "/proc/", "/memfd:", "socket:", "pipe:", "anon_inode:")
+def quoted(args):
+    return [bytes(s, "latin-1").decode("unicode_escape") for s in re.findall(r'"((?:[^"\\]|\\.)*)"', args)]
+for line in open(log, encoding="latin-1"):
+    m = re.match(r'^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(.*)$', line.strip())
+    if not m:
+        continue
+    call, args, result = m.groups()
+    if call == "execve":
+        continue
+    # The library makes sure the folder of the cookie we hand it exists; it
+    # does, so nothing is made.
+    if call in ("mkdir", "mkdirat") and result.startswith("-1 EEXIST"):
+        continue
+    if call in ("open", "openat", "openat2", "creat"):
+        if call != "creat" and not re.search(r"O_CREAT|O_WRONLY|O_RDWR|O_TRUNC|O_APPEND", args):
+            continue
+        path = quoted(args)[0]
+        base = re.match(r'^\w+<([^>]*)>', args)
+        if not path.startswith("/") and base:
+            path = base.group(1) + "/" + path
+        if path.startswith(harmless[:2]) or (path == cookie and "O_TRUNC" not in args):
+            continue
+    elif call in ("ftruncate", "fallocate", "fchmod", "fchown", "fsetxattr"):
+        target = re.match(r'^\d+<([^>]*)>', args)
+        if target and target.group(1).startswith(harmless):
+            continue
+    elif call != "bind":
+        paths = quoted(args)
+        if paths and all(p.startswith(harmless[:2]) for p in paths):
+            continue
+    print(line.rstrip())
+EOF
+}
+
+# Where the checksum of a watched file is kept, outside the folders micprobe sees.
+sum_file() { echo "$E2E_DIR/sums/$(echo "$1" | sha256sum | cut -c1-16)"; }
+
+# Checks one traced run: status 0, the expected report, no write, and every
+# cookie file as it was.
+check_traced_run() {  # check_traced_run NAME STATUS EXPECTED LOG COOKIE FILES...
+    local name=$1 status=$2 expected=$3 log=$4 cookie=$5
+    shift 5
+    check "$name: exit status 0" test "$status" -eq 0
+    check "$name: reports $expected" test "$(jq -cS 'sort_by(.pid)' "$OUT" 2>/dev/null)" = "$expected"
+    local writes
+    writes=$(writes_in_trace "$log" "$cookie")
+    if [ -z "$writes" ] && grep -q execve "$log"; then pass "$name: nothing written"; else fail "$name: nothing written" "$writes"; fi
+    local file
+    for file in "$@"; do
+        check "$name: $file unchanged" test "$(sha256sum <"$file")" = "$(cat "$(sum_file "$file")")"
+    done
+}
+
+traced_row() {  # traced_row NAME EXPECTED COOKIE VARIABLE=VALUE...
+    local name=$1 expected=$2 cookie=$3
+    shift 3
+    local log="$E2E_DIR/trace.log"
+    strace -f -y -qq -o "$log" -e trace="$TRACED_CALLS" "${PROBE_ENV[@]}" "$@" "$MICPROBE" >"$OUT" 2>/dev/null </dev/null
+    check_traced_run "$name" $? "$expected" "$log" "$cookie" "${WATCHED_FILES[@]}"
+}
+
+# The same in a private mount namespace whose root is read-only, for the
+# environments that would make the library write to the real system. The
+# system socket's folder is a private tmpfs there, with the running server's
+# socket folder bound in when there is one.
+namespace_row() {  # namespace_row NAME EXPECTED SERVER_RUNTIME COOKIE VARIABLE=VALUE...
+    local name=$1 expected=$2 server=$3 cookie=$4
+    shift 4
+    local log="$E2E_DIR/trace.log"
+    # The trace and the report go to descriptors opened outside: a file
+    # opened for writing inside would keep the root from turning read-only.
+    unshare -m bash -c '
+        server=$1 calls=$2
+        shift 2
+        mount -t tmpfs -o mode=755 system-runtime /run && mkdir /run/pulse || exit 90
+        if [ -n "$server" ]; then
+            mount --bind "$server/pulse" /run/pulse && mount -o remount,bind,ro /run/pulse || exit 91
+        fi
+        mount -o remount,ro /run && mount -o remount,bind,ro / || exit 92
+        exec strace -f -y -qq -e trace="$calls" "$@" 2>&3 >&4 3>&- 4>&- </dev/null
+    ' namespace "$server" "$TRACED_CALLS" "${PROBE_ENV[@]}" "$@" "$MICPROBE" 3>"$log" 4>"$OUT"
+    check_traced_run "$name" $? "$expected" "$log" "$cookie" "${WATCHED_FILES[@]}"
+}
+
+# Every environment a caller may give, without a server ($2 empty) or with
+# the one whose runtime folder is $2; $3 is what a run that reaches it reports.
+write_rows() {  # write_rows LABEL SERVER_RUNTIME REPORT
+    local label=$1 server=$2 report=$3
+    local d="$E2E_DIR/rows"
+    rm -rf "$d"
+    mkdir -p "$d/home" "$d/empty-runtime" "$d/cookie-home/.config/pulse" "$d/empty-cookie-home/.config/pulse"
+    head -c 256 /dev/urandom >"$d/cookie-home/.config/pulse/cookie"
+    : >"$d/empty-cookie-home/.config/pulse/cookie"
+    : >"$d/empty-cookie"
+    WATCHED_FILES=("$d/cookie-home/.config/pulse/cookie" "$d/empty-cookie-home/.config/pulse/cookie" "$d/empty-cookie")
+    local file
+    mkdir -p "$E2E_DIR/sums"
+    for file in "${WATCHED_FILES[@]}"; do sha256sum <"$file" >"$(sum_file "$file")"; done
+    local runtime=${server:-$d/empty-runtime} reached=${report}
+    [ -n "$server" ] || reached="[]"
+
+    traced_row "$label, empty runtime folder" "[]" "" HOME="$d/home" XDG_RUNTIME_DIR="$d/empty-runtime"
+    traced_row "$label, missing runtime folder" "[]" "" HOME="$d/home" XDG_RUNTIME_DIR="$d/missing/run/user"
+    traced_row "$label, the user's runtime socket" "$reached" "" HOME="$d/home" XDG_RUNTIME_DIR="$runtime"
+    traced_row "$label, empty cookie files" "$reached" "" HOME="$d/empty-cookie-home" XDG_RUNTIME_DIR="$runtime" \
+        PULSE_COOKIE="$d/empty-cookie"
+    traced_row "$label, empty cookie file in the config folder" "$reached" "" HOME="$d/empty-cookie-home" \
+        XDG_RUNTIME_DIR="$runtime"
+    traced_row "$label, a valid cookie" "$reached" "$d/cookie-home/.config/pulse/cookie" HOME="$d/cookie-home" \
+        XDG_RUNTIME_DIR="$runtime"
+    traced_row "$label, PULSE_SERVER" "$reached" "" HOME="$d/home" PULSE_SERVER="unix:$runtime/pulse/native"
+    traced_row "$label, PULSE_SERVER without a socket" "[]" "" HOME="$d/home" XDG_RUNTIME_DIR="$runtime" \
+        PULSE_SERVER="unix:$d/empty-runtime/native"
+    # The system socket is where the server is, in the namespace.
+    namespace_row "$label, XDG_RUNTIME_DIR empty, as root" "$reached" "$server" "" HOME="$d/home" XDG_RUNTIME_DIR=
+    namespace_row "$label, no XDG_RUNTIME_DIR" "$reached" "$server" "" HOME="$d/home"
+    # Without HOME the user's own cookie is read, where there is a valid one.
+    local own_cookie
+    own_cookie="$(getent passwd "$(id -u)" | cut -d: -f6)/.config/pulse/cookie"
+    if [ "$(stat -c %s "$own_cookie" 2>/dev/null)" = 256 ]; then
+        sha256sum <"$own_cookie" >"$(sum_file "$own_cookie")"
+        WATCHED_FILES+=("$own_cookie")
+    else
+        own_cookie=""
+    fi
+    namespace_row "$label, no HOME, no XDG_RUNTIME_DIR" "$reached" "$server" "$own_cookie"
+    rm -rf "$d"
+}
+
+# --- the cases of one real server ---------------------------------------------
+
+# A recorder on a machine without a machine id: the library names the host
+# instead, in the recorder's properties and in micprobe's view alike.
+no_machine_id_case() {
+    local server=$1
+    local result
+    result=$(timeout 20 unshare -m bash -c '
+        mount --bind /dev/null /etc/machine-id && mount --bind /dev/null /var/lib/dbus/machine-id || exit 90
+        micprobe=$1 recorder=$2 runtime=$3
+        env -i PATH="$PATH" HOME="$4" XDG_RUNTIME_DIR="$runtime" "$recorder" --source microphone 2>/dev/null &
+        pid=$!
+        trap "kill $pid; wait $pid" EXIT
+        for _ in $(seq 100); do
+            env -i PATH="$PATH" XDG_RUNTIME_DIR="$runtime" "$micprobe" >"$5"
+            grep -q "\"pid\":$pid," "$5" && break
+            sleep 0.05
+        done
+        echo "$pid"
+    ' namespace "$MICPROBE" "$RECORDER" "$PULSE_RUNTIME" "$E2E_DIR/client-home" "$OUT")
+    if [ -n "$result" ]; then
+        expect_recorder "$server, no machine id: the recorder" "$result" "" "$RECORDER"
+    else
+        fail "$server, no machine id: the recorder appears" "the namespace could not be set up"
+    fi
+}
+
+# Many callers at once fill the server's listen queue; every one of them
+# still gets the whole report.
+burst_case() {
+    local server=$1 report=$2 runs=200
+    local pids=() i
+    for ((i = 0; i < runs; i++)); do
+        env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
+            >"$E2E_DIR/burst.$i" 2>/dev/null </dev/null &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    local wrong=0 example=""
+    for ((i = 0; i < runs; i++)); do
+        [ "$(jq -cS 'sort_by(.pid)' "$E2E_DIR/burst.$i" 2>/dev/null)" = "$report" ] && continue
+        wrong=$((wrong + 1))
+        example=$(cat "$E2E_DIR/burst.$i")
+    done
+    rm -f "$E2E_DIR"/burst.*
+    if [ "$wrong" -eq 0 ]; then
+        pass "$server: $runs simultaneous runs all give the whole report"
+    else
+        fail "$server: $runs simultaneous runs all give the whole report" "$wrong did not, as: $example"
+    fi
 }
 
 # The cases every sound server must pass; $1 names it.
@@ -67,19 +272,46 @@ recorder_cases() {
     local sox=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --app-id org.example.E2ERecorder 2>>"$CLIENT_LOG"
     local own=$!
-    local live=3
+    # One process with two connections, both recording.
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --connections 2 2>>"$CLIENT_LOG"
+    local twice=$!
+    # Ill-formed UTF-8 in the executable's name, and an executable replaced
+    # while it runs, as an upgrade does.
+    local bin="$E2E_DIR/bin-$server"
+    local odd="$bin/rec"$'\xff\xfe'"ord" gone="$bin/gone_rec"
+    mkdir -p "$bin"
+    cp "$RECORDER" "$odd"
+    cp "$RECORDER" "$gone"
+    e2e_spawn "${PULSE_CLIENT[@]}" "$odd" --source microphone 2>>"$CLIENT_LOG"
+    local oddly_named=$!
+    e2e_spawn "${PULSE_CLIENT[@]}" "$gone" --source microphone 2>>"$CLIENT_LOG"
+    local replaced=$!
+    local live=6 streams=7
     if [ "$server" = pipewire ]; then
         # A native PipeWire client: the server vouches for its pid.
         e2e_spawn "${PULSE_CLIENT[@]}" pw-record --target microphone /dev/null 2>>"$CLIENT_LOG"
         native=$!
-        live=4
+        live=7 streams=8
     fi
     e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=speakers.monitor /dev/null 2>>"$CLIENT_LOG"
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --peak 2>>"$CLIENT_LOG"
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --corked 2>>"$CLIENT_LOG"
-    local streams=$((live + 3))
+    # Clients that claim a pid not theirs: a live sleep's (with and without
+    # naming its binary), and another recorder's.
+    e2e_spawn sleep 600
+    local sleeper=$!
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$sleeper" \
+        --property application.process.binary=sleep 2>>"$CLIENT_LOG"
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$sleeper" \
+        --drop-property application.process.binary 2>>"$CLIENT_LOG"
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+    local victim=$!
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$victim" \
+        --property application.process.binary="${RECORDER##*/}" 2>>"$CLIENT_LOG"
+    streams=$((streams + 3 + 4))
     streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
     e2e_wait_until 10 streams_ready || fail "$server: $streams recording streams open" "$(pulse_client pactl list short source-outputs)"
+    cp "$RECORDER" "$gone.new" && mv "$gone.new" "$gone"
     # PipeWire links a new stream to its source a moment after it opens.
     all_live() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq length "$OUT")" -ge "$live" ]; }
     e2e_wait_until 5 all_live
@@ -91,9 +323,25 @@ recorder_cases() {
     expect_recorder "$server: parecord" "$parecord" ""
     expect_recorder "$server: sox" "$sox" ""
     expect_recorder "$server: own recorder" "$own" "org.example.E2ERecorder"
+    expect_recorder "$server: a process with two connections" "$twice" ""
+    local repaired="$bin/rec"$'\xef\xbf\xbd\xef\xbf\xbd'"ord"
+    expect_recorder "$server: ill-formed bytes in the executable's name" "$oddly_named" "" "$repaired"
+    expect_recorder "$server: a replaced executable" "$replaced" "" "$gone"
     [ -n "$native" ] && expect_recorder "$server: pw-record" "$native" ""
-    check "$server: monitor, level-meter and corked streams do not appear" test "$(jq length "$OUT")" -eq "$live"
+    expect_absent "$server: a claim of a sleep's pid is not believed" "$sleeper"
+    # Two clients claim the victim's pid, which holds one connection: there
+    # is no telling which of them is the process, so neither is believed.
+    expect_absent "$server: a pid claimed by more clients than it has connections is not believed" "$victim"
+    check "$server: monitor, level-meter, corked and spoofing streams do not appear" test "$(jq length "$OUT")" -eq "$live"
     check "$server: slashes are escaped in the raw output" grep -q '"path":"\\/' "$OUT"
+    local report
+    report=$(jq -cS 'sort_by(.pid)' "$OUT")
+
+    self_claim_case "$server" "$report"
+
+    burst_case "$server" "$report"
+    write_rows "$server" "$PULSE_RUNTIME" "$report"
+    no_machine_id_case "$server"
 
     # A recorder that stops is gone from the next report.
     e2e_stop "$sox"
@@ -104,15 +352,82 @@ recorder_cases() {
     env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" 2>"$ERR" | true
     check "$server: reader gone early: exit status 0" test "${PIPESTATUS[0]}" -eq 0
 
+    [ "$server" = pulse ] && corrupted_replies_case
+
     e2e_stop "$PULSE_DAEMON_PID"
     expect_empty_report "$server stopped" "$PULSE_RUNTIME"
     e2e_stop_since "$first"
+}
+
+# micprobe's own pid is known before it runs: a shell waits, the spoofer
+# connects naming the shell's pid and micprobe's binary, and the shell then
+# becomes micprobe.
+self_claim_case() {
+    local server=$1 report=$2
+    local go="$E2E_DIR/go"
+    mkfifo "$go"
+    e2e_spawn env -i PATH="$PATH" XDG_RUNTIME_DIR="$PULSE_RUNTIME" ASAN_OPTIONS=detect_leaks=0 \
+        bash -c 'read -r _ <"$1"; exec "$2" >"$3" 2>/dev/null' claimed "$go" "$MICPROBE" "$OUT"
+    local probe=$!
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$probe" \
+        --property application.process.binary="${MICPROBE##*/}" 2>>"$CLIENT_LOG"
+    local spoofer=$!
+    local streams=$(($(pulse_recording_streams) + 1))
+    streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
+    e2e_wait_until 10 streams_ready
+    echo go >"$go"
+    wait "$probe"
+    check "$server: a claim of micprobe's own pid: exit status 0" test $? -eq 0
+    check "$server: a claim of micprobe's own pid is not believed" test "$(jq -cS 'sort_by(.pid)' "$OUT")" = "$report"
+    e2e_stop "$spoofer"
+    rm -f "$go"
+}
+
+# A proxy in front of the server that makes one reply claim four billion
+# ports for a source: the client library asserts and aborts on it.
+corrupted_replies_case() {
+    local proxied="$E2E_DIR/proxied"
+    mkdir -p "$proxied/pulse"
+    e2e_spawn python3 -c '
+import socket, sys, threading
+listen, upstream = sys.argv[1], sys.argv[2]
+# A source without a card: card index, no ports, no active port.
+pattern, corrupted = bytes.fromhex("4cffffffff4c000000004e"), bytes.fromhex("4cffffffff4cffffffff4e")
+def exactly(sock, n):
+    data = b""
+    while len(data) < n:
+        chunk = sock.recv(n - len(data))
+        if not chunk: return None
+        data += chunk
+    return data
+def forward(a, b, corrupt):
+    try:
+        while (descriptor := exactly(a, 20)) is not None:
+            payload = exactly(a, int.from_bytes(descriptor[:4], "big"))
+            if payload is None: break
+            b.sendall(descriptor + (payload.replace(pattern, corrupted, 1) if corrupt else payload))
+    except OSError: pass
+    for s in (a, b):
+        try: s.shutdown(socket.SHUT_RDWR)
+        except OSError: pass
+server = socket.socket(socket.AF_UNIX); server.bind(listen); server.listen(8)
+while True:
+    client = server.accept()[0]
+    up = socket.socket(socket.AF_UNIX); up.connect(upstream)
+    threading.Thread(target=forward, args=(client, up, False), daemon=True).start()
+    threading.Thread(target=forward, args=(up, client, True), daemon=True).start()
+' "$proxied/pulse/native" "$PULSE_RUNTIME/pulse/native"
+    local proxy=$!
+    e2e_wait_until 5 test -S "$proxied/pulse/native"
+    expect_empty_report "corrupted replies (the library aborts)" "$proxied"
+    e2e_stop "$proxy"
 }
 
 # --- no server at all -------------------------------------------------------
 mkdir -p "$E2E_DIR/no-server"
 expect_empty_report "no server" "$E2E_DIR/no-server"
 check "no server: answers at once (${ELAPSED_MS} ms)" test "$ELAPSED_MS" -lt 900
+write_rows "no server" "" "[]"
 
 # --- a socket that accepts and never answers ---------------------------------
 mkdir -p "$E2E_DIR/hung/pulse"

@@ -89,7 +89,7 @@ TEST(ProcfsLocalHostTest, KnowsThisMachine) {
     EXPECT_TRUE(host.hostName().has_value());
     EXPECT_EQ(host.executableName(0), std::nullopt);
     EXPECT_EQ(host.executableName(-5), std::nullopt);
-    EXPECT_EQ(host.serverConnections(getpid()), 0u);
+    EXPECT_FALSE(host.holdsServerConnections(getpid(), 1));
 }
 
 // A listening socket of our own, and connections to it: the kernel shows
@@ -127,15 +127,19 @@ TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
     ASSERT_TRUE(sockets.has_value());
     EXPECT_TRUE(platform::hasListener(*sockets, *file));
     EXPECT_FALSE(platform::hasListener(*sockets, *platform::fileIdentity("/proc/self/exe")));
-    const auto listeners = platform::dumpUnixSockets(true);
+    const auto listeners = platform::dumpUnixSockets(platform::SocketStates::listening);
     ASSERT_TRUE(listeners.has_value());
     EXPECT_TRUE(platform::hasListener(*listeners, *file));
+    const auto connected = platform::dumpUnixSockets(platform::SocketStates::connected);
+    ASSERT_TRUE(connected.has_value());
+    EXPECT_EQ(platform::clientSocketsOf(*connected, *file), platform::clientSocketsOf(*sockets, *file));
 
     auto cache = std::make_shared<platform::ProcfsProcessCache>();
     const platform::ProcfsLocalHost host(cache, platform::clientSocketsOf(*sockets, *file), "machine");
     EXPECT_EQ(platform::clientSocketsOf(*sockets, *file).size(), 2u);
-    EXPECT_EQ(host.serverConnections(getpid()), 2u) << "the two accepted connections, not the pending one";
-    EXPECT_EQ(host.serverConnections(1), 0u);
+    EXPECT_TRUE(host.holdsServerConnections(getpid(), 2));
+    EXPECT_FALSE(host.holdsServerConnections(getpid(), 3)) << "the two accepted connections, not the pending one";
+    EXPECT_FALSE(host.holdsServerConnections(1, 1));
 
     for (const int fd : {server, other, first, second, elsewhere, pending, accepted[0], accepted[1], accepted[2]})
         close(fd);

@@ -23,9 +23,9 @@ public:
         if (found == processes.end()) return std::nullopt;
         return found->second;
     }
-    std::size_t serverConnections(std::int32_t pid) const override {
+    bool holdsServerConnections(std::int32_t pid, std::size_t count) const override {
         const auto found = connections.find(pid);
-        return found == connections.end() ? 0 : found->second;
+        return found != connections.end() && found->second >= count;
     }
 };
 

@@ -3,6 +3,7 @@
 # sink for output ("speakers") and a virtual source standing in for the
 # microphone ("microphone"). Sets PULSE_RUNTIME (the folder clients look in),
 # PULSE_DAEMON_PID (the process serving the pulse protocol) and PULSE_CLIENT.
+# PulseAudio runs without shared memory unless PULSE_SHM=yes.
 
 pulse_start_server() {
     PULSE_RUNTIME="$E2E_DIR/pulse-runtime"
@@ -10,7 +11,7 @@ pulse_start_server() {
     mkdir -p "$PULSE_RUNTIME" "$home"
     chmod 700 "$PULSE_RUNTIME"
     e2e_spawn env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" \
-        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm="$([ "${PULSE_SHM:-}" = yes ] && echo no || echo yes)" \
         --log-target=file:"$E2E_DIR/pulse.log" \
         -L module-native-protocol-unix \
         -L "module-null-sink sink_name=speakers" \
