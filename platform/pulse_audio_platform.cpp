@@ -99,7 +99,7 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
         [](const std::string& appId, std::int32_t namespacePid) {
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);
         },
-        [&host](std::int32_t pid) { return host.serverConnections(pid); }};
+        [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
     return pulse::withSandboxedClaims(pulse::captureProcesses(*snapshot, host), sandboxes);
 }
 

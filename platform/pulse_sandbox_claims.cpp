@@ -15,7 +15,7 @@ std::vector<CaptureProcess> withSandboxedClaims(std::vector<CaptureProcess> proc
         std::optional<std::int32_t> only;
         std::size_t candidates = 0;
         for (const std::int32_t pid : host.processesOf(*process.portalAppId, *process.claimedPid)) {
-            if (host.serverConnections(pid) == 0) continue;
+            if (!host.holdsServerConnections(pid, 1)) continue;
             only = pid;
             ++candidates;
         }
@@ -30,7 +30,7 @@ std::vector<CaptureProcess> withSandboxedClaims(std::vector<CaptureProcess> proc
         CaptureProcess& process = processes[i];
         // More claims than the process has connections: some are impostors,
         // and nothing tells which.
-        if (mapped[i] && claimsOf[*mapped[i]] <= host.serverConnections(*mapped[i])) process.pid = mapped[i];
+        if (mapped[i] && host.holdsServerConnections(*mapped[i], claimsOf[*mapped[i]])) process.pid = mapped[i];
         if (process.pid) {
             if (const auto slot = slotOfPid.find(*process.pid); slot != slotOfPid.end()) {
                 CaptureProcess& first = result[slot->second];

@@ -16,7 +16,8 @@ struct SandboxHost {
     // Host pids of the processes of Flatpak app `appId` whose innermost
     // namespace pid is `namespacePid`.
     std::function<std::vector<std::int32_t>(const std::string& appId, std::int32_t namespacePid)> processesOf;
-    std::function<std::size_t(std::int32_t pid)> serverConnections;
+    // Whether the kernel shows the process holding at least `count` connections to the server.
+    std::function<bool(std::int32_t pid, std::size_t count)> holdsServerConnections;
 };
 
 // Gives the unconfirmed sandboxed entries their host pid, one entry per

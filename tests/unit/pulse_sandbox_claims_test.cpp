@@ -24,7 +24,7 @@ platform::pulse::SandboxHost host() {
                 if (namespacePid == 4) return {700};
                 return {};
             },
-            [](std::int32_t pid) -> std::size_t { return pid == 700 ? 0 : 1; }};
+            [](std::int32_t pid, std::size_t count) { return count <= (pid == 700 ? 0u : 1u); }};
 }
 
 std::vector<Pid> pidsOf(const std::vector<CaptureProcess>& processes) {
