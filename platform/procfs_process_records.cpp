@@ -28,6 +28,12 @@ std::optional<std::int32_t> pidOfName(const char* name) {
 std::optional<std::string> readProcfsFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    // A record is a regular file; a fifo or a device planted in its place is none.
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
     std::string text;
     char buffer[8192];
     ssize_t got = 0;

@@ -32,6 +32,12 @@ std::vector<std::string> absoluteFolders(std::string_view list) {
 std::optional<std::string> readSmallFile(int folder, const char* name) {
     const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    // A record is a regular file; a fifo or a device planted in its place is none.
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
     std::string text;
     char buffer[16384];
     ssize_t got = 0;

@@ -3,7 +3,11 @@
 // fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "procfs_process_records.h"
 #include "xdg_desktop_registry.h"
@@ -122,6 +126,26 @@ TEST(IdentifyApplicationTest, NameFollowsTheLocale) {
         ASSERT_TRUE(application);
         EXPECT_EQ(application->name, Maybe(c.name));
     }
+}
+
+TEST(ProcessRecordsTest, AFifoInARecordsPlaceIsNoRecordAndNoWait) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("records-" + std::to_string(getpid()));
+    fs::create_directories(root / "proc/300/root");
+    fs::create_directories(root / "share/applications");
+    ASSERT_EQ(mkfifo((root / "proc/300/root/.flatpak-info").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((root / "share/applications/org.example.Fifo.desktop").c_str(), 0600), 0);
+
+    platform::ProcfsProcessRecords records(root.string(), 300, std::nullopt);
+    EXPECT_EQ(records.flatpakInfo(), std::nullopt);
+    fs::create_directories(root / "bin");
+    { std::ofstream program(root / "bin/program"); }
+    fs::permissions(root / "bin/program", fs::perms::owner_all);
+
+    DesktopEntryRegistry registry({root.string(), {"/share"}, {"/bin"}, {}});
+    EXPECT_EQ(registry.entry("org.example.Fifo"), nullptr);
+    EXPECT_EQ(registry.soleEntryRunning("/bin/program"), std::nullopt) << "the listing reads no fifo either";
+    fs::remove_all(root);
 }
 
 TEST(SandboxProcessesTest, FindsTheAppsProcessesByTheirInnermostPid) {
