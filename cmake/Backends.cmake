@@ -42,6 +42,7 @@ else()
     platform/procfs_local_host.cpp
     platform/procfs_process_path.cpp
     platform/procfs_process_records.cpp
+    platform/posix_regular_file.cpp
     platform/xdg_desktop_registry.cpp
     platform/xdg_running_applications.cpp
     platform/procfs_process_cache.cpp

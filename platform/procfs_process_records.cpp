@@ -10,10 +10,10 @@
 #include <climits>
 #include <cstring>
 
+#include "posix_regular_file.h"
+
 namespace platform {
 namespace {
-
-constexpr std::size_t kLargestRecord = 1 << 20;
 
 std::optional<std::int32_t> pidOfName(const char* name) {
     std::int32_t pid = 0;
@@ -26,21 +26,7 @@ std::optional<std::int32_t> pidOfName(const char* name) {
 }  // namespace
 
 std::optional<std::string> readProcfsFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    // A record is a regular file; a fifo or a device planted in its place is none.
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() < kLargestRecord) text.append(buffer, std::size_t(got));
-    close(fd);
-    if (got < 0) return std::nullopt;
-    return text;
+    return readRegularFile(AT_FDCWD, path.c_str());
 }
 
 std::string ProcfsProcessRecords::entry(const char* name) const {
@@ -77,7 +63,7 @@ bool ProcfsProcessRecords::isFile(const std::string& path) {
 }
 
 std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,
-                                                          std::int32_t namespacePid) {
+                                                           std::int32_t namespacePid) {
     std::vector<std::int32_t> found;
     const std::string proc = root + "/proc";
     DIR* listing = opendir(proc.c_str());

@@ -37,7 +37,7 @@ private:
 // The processes of this system (under `root`) that run sandboxed as the
 // Flatpak app `appId` and whose innermost namespace pid is `namespacePid`.
 std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,
-                                                          std::int32_t namespacePid);
+                                                           std::int32_t namespacePid);
 
 // The whole of a small file, or none.
 std::optional<std::string> readProcfsFile(const std::string& path);

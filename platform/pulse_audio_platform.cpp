@@ -18,8 +18,8 @@
 #include "procfs_process_cache.h"
 #include "procfs_process_path.h"
 #include "procfs_process_records.h"
-#include "pulse_server_address.h"
 #include "pulse_sandbox_claims.h"
+#include "pulse_server_address.h"
 #include "pulse_server_snapshot.h"
 #include "xdg_running_applications.h"
 

@@ -121,8 +121,7 @@ std::optional<SnapApp> snapOfCgroups(std::string_view cgroups) {
     const std::string_view snap = unit->substr(0, dot);
     std::string_view app = unit->substr(dot + 1);
     app = app.substr(0, app.find('.'));
-    if (app.size() > 37 && app[app.size() - 37] == '-' && isUuid(app.substr(app.size() - 36)))
-        app.remove_suffix(37);
+    if (app.size() > 37 && app[app.size() - 37] == '-' && isUuid(app.substr(app.size() - 36))) app.remove_suffix(37);
     if (app.empty() || app == "hook") return std::nullopt;
     return SnapApp{std::string(snap), std::string(app)};
 }
@@ -187,8 +186,7 @@ std::vector<std::int32_t> namespacePids(std::string_view status) {
 }
 
 std::optional<Application> identifyApplication(ProcessRecords& process, DesktopEntries& entries) {
-    const auto installed = [&](const std::string& id,
-                               std::optional<std::string> folder) -> std::optional<Application> {
+    const auto installed = [&](const std::string& id, std::optional<std::string> folder) -> std::optional<Application> {
         const DesktopEntry* entry = isDesktopFileId(id) ? entries.entry(id) : nullptr;
         if (!entry) return std::nullopt;
         return Application{id, entry->name, std::move(folder)};
@@ -218,7 +216,8 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
 
     std::optional<std::string> program = appImage;
     if (!program)
-        if (const auto executable = process.executable()) program = std::string(executableWithoutDeletedMark(*executable));
+        if (const auto executable = process.executable())
+            program = std::string(executableWithoutDeletedMark(*executable));
     if (!program) return std::nullopt;
     if (const auto id = entries.soleEntryRunning(*program)) return installed(*id, appImage);
     return std::nullopt;

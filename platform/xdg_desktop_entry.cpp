@@ -22,12 +22,23 @@ std::string unescapedValue(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-            case 's': text += ' '; break;
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
-            case 'r': text += '\r'; break;
-            case '\\': text += '\\'; break;
-            default: text += '\\', text += value[i];  // left for Exec's own quoting
+            case 's':
+                text += ' ';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                text += '\\', text += value[i];  // left for Exec's own quoting
         }
     }
     return text;
@@ -51,7 +62,8 @@ std::vector<std::string> localeKeys(std::string_view locale) {
 
     const std::string base(lang);
     std::vector<std::string> keys;
-    if (!country.empty() && !modifier.empty()) keys.push_back(base + "_" + std::string(country) + "@" + std::string(modifier));
+    if (!country.empty() && !modifier.empty())
+        keys.push_back(base + "_" + std::string(country) + "@" + std::string(modifier));
     if (!country.empty()) keys.push_back(base + "_" + std::string(country));
     if (!modifier.empty()) keys.push_back(base + "@" + std::string(modifier));
     keys.push_back(base);

@@ -10,9 +10,9 @@
 namespace platform::xdg {
 
 struct DesktopEntry {
-    bool isApplication = false;         // Type=Application
-    std::optional<std::string> name;    // the best Name for the locale
-    std::optional<std::string> exec;    // the program, Exec's first word
+    bool isApplication = false;       // Type=Application
+    std::optional<std::string> name;  // the best Name for the locale
+    std::optional<std::string> exec;  // the program, Exec's first word
     std::optional<std::string> tryExec;
 };
 

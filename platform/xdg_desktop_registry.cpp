@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "posix_regular_file.h"
+
 namespace platform::xdg {
 namespace {
 
-constexpr std::size_t kLargestEntry = 1 << 20;
 constexpr long kDeepestSubfolder = 4;
 constexpr std::size_t kMostPathsOfAnId = 64;
 
@@ -27,28 +28,6 @@ std::vector<std::string> absoluteFolders(std::string_view list) {
         if (folder.starts_with('/')) folders.push_back(std::move(folder));
     }
     return folders;
-}
-
-std::optional<std::string> readSmallFile(int folder, const char* name) {
-    const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    // A record is a regular file; a fifo or a device planted in its place is none.
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[16384];
-    ssize_t got = 0;
-    // A short read of a regular file is its end: most entries take one read.
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, std::size_t(got));
-        if (std::size_t(got) < sizeof buffer || text.size() >= kLargestEntry) break;
-    }
-    close(fd);
-    if (got < 0) return std::nullopt;
-    return text;
 }
 
 // A regular file that someone may run, told by its identity.
@@ -70,8 +49,8 @@ XdgLayout xdgLayout(std::string root, const Environment& environment) {
     XdgLayout layout{std::move(root), {}, {}, {}};
     if (auto home = absoluteFolders(variable("XDG_DATA_HOME")); !home.empty())
         layout.dataDirs.push_back(home.front());
-    else if (auto user = absoluteFolders(variable("HOME")); !user.empty())
-        layout.dataDirs.push_back(user.front() + "/.local/share");
+    else if (const std::string_view user = variable("HOME"); user.starts_with('/'))
+        layout.dataDirs.push_back(std::string(user.substr(0, user.find_last_not_of('/') + 1)) + "/.local/share");
     auto system = absoluteFolders(variable("XDG_DATA_DIRS"));
     if (variable("XDG_DATA_DIRS").empty()) system = {"/usr/local/share", "/usr/share"};
     layout.dataDirs.insert(layout.dataDirs.end(), system.begin(), system.end());
@@ -111,7 +90,8 @@ std::optional<DesktopEntryRegistry::EntryFile> DesktopEntryRegistry::locate(cons
     for (std::size_t i = 0; i < paths.size() && paths.size() < kMostPathsOfAnId; ++i) {
         const std::string path = paths[i];
         if (std::count(path.begin(), path.end(), '/') >= kDeepestSubfolder) continue;
-        for (auto dash = path.find('-', path.rfind('/') + 1); dash != std::string::npos; dash = path.find('-', dash + 1)) {
+        for (auto dash = path.find('-', path.rfind('/') + 1); dash != std::string::npos;
+             dash = path.find('-', dash + 1)) {
             std::string deeper = path;
             deeper[dash] = '/';
             if (std::find(paths.begin(), paths.end(), deeper) == paths.end()) paths.push_back(std::move(deeper));
@@ -167,7 +147,7 @@ void DesktopEntryRegistry::list(int folder, const std::string& relative, const s
 const DesktopEntry* DesktopEntryRegistry::read(const std::string& id, const EntryFile& file) {
     auto [slot, fresh] = entries_.try_emplace(id);
     if (fresh)
-        if (const auto text = readSmallFile(file.folder, file.path.c_str()))
+        if (const auto text = readRegularFile(file.folder, file.path.c_str()))
             slot->second = parseDesktopEntry(*text, layout_.localeKeys);
     return slot->second && slot->second->isApplication ? &*slot->second : nullptr;
 }

@@ -48,8 +48,8 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
 
-    const std::vector<int>& openFolders(std::optional<std::vector<int>>& folders,
-                                        const std::vector<std::string>& paths, const char* below);
+    const std::vector<int>& openFolders(std::optional<std::vector<int>>& folders, const std::vector<std::string>& paths,
+                                        const char* below);
     std::optional<EntryFile> locate(const std::string& id);
     const std::map<std::string, EntryFile>& listing();
     void list(int folder, const std::string& relative, const std::string& idPrefix, int depth);

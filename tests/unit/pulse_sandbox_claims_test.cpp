@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Mapping the pid a sandboxed client states to its host process.
-#include <gtest/gtest.h>
-
 #include "pulse_sandbox_claims.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -47,7 +47,8 @@ TEST(SandboxClaimsTest, OneConnectedProcessOfTheAppConfirmsTheClaim) {
         {"no app id vouched (PulseAudio)", {true, std::nullopt, "org.example.App", std::nullopt, 2, {}}, std::nullopt},
         {"a pid already trusted", {true, 42, std::nullopt, "org.example.App", 2, {}}, 42},
     };
-    for (const auto& c : cases) EXPECT_EQ(pidsOf(withSandboxedClaims({c.process}, host())), std::vector<Pid>{c.pid}) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(pidsOf(withSandboxedClaims({c.process}, host())), std::vector<Pid>{c.pid}) << c.what;
 }
 
 TEST(SandboxClaimsTest, MoreClaimsThanConnectionsConfirmNone) {

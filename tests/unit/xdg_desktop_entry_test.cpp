@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Reading Desktop Entry files and the records that tie a process to one.
+#include "xdg_desktop_entry.h"
+
 #include <gtest/gtest.h>
 
 #include "xdg_application_rules.h"
-#include "xdg_desktop_entry.h"
 #include "xdg_desktop_registry.h"
 
 namespace {
@@ -155,12 +156,13 @@ TEST(ProcessRecordRulesTest, AppUnitsGiveTheirIdsBestFirst) {
         const char* unit;
         Strings ids;
     } cases[] = {
-        {"app-gnome-org.gnome.Terminal-12345.scope", {"org.gnome.Terminal", "gnome-org.gnome.Terminal",
-                                                      "org.gnome.Terminal-12345", "gnome-org.gnome.Terminal-12345"}},
+        {"app-gnome-org.gnome.Terminal-12345.scope",
+         {"org.gnome.Terminal", "gnome-org.gnome.Terminal", "org.gnome.Terminal-12345",
+          "gnome-org.gnome.Terminal-12345"}},
         {"app-org.kde.konsole-3a1b2c.scope", {"org.kde.konsole", "3a1b2c", "org.kde.konsole-3a1b2c"}},
         {"app-firefox\\x2desr@0f1e2d3c.service", {"firefox-esr"}},
-        {"app-gnome-firefox\\x2desr-77.scope", {"firefox-esr", "gnome-firefox-esr", "firefox-esr-77",
-                                                "gnome-firefox-esr-77"}},
+        {"app-gnome-firefox\\x2desr-77.scope",
+         {"firefox-esr", "gnome-firefox-esr", "firefox-esr-77", "gnome-firefox-esr-77"}},
         {"app-evil\\x2f..\\x2fetc-1.scope", {"1"}},  // an unescaped "/" is never an id
         {"app.slice", {}},
         {"session-2.scope", {}},

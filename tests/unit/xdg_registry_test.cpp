@@ -2,7 +2,6 @@
 // The desktop entry registry and the application of a process, over the
 // fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -43,11 +42,11 @@ TEST(DesktopEntryRegistryTest, TheOneEntryThatRunsAnExecutable) {
     } cases[] = {
         {"/usr/bin/recorder", std::nullopt},  // also reached through the recorder-alias link: two entries
         {"/usr/bin/editor", "kde-org.example.Editor"},
-        {"/usr/bin/office", std::nullopt},                      // writer and calc
-        {"/usr/bin/hiddenprog", "org.example.Hidden"},          // an absolute Exec
-        {"/opt/My App/bin/my app", "org.example.Quoted"},       // a quoted one
-        {"/usr/bin/trytool", "org.example.Try"},                // TryExec, where Exec runs a shell
-        {"/usr/bin/sh", "org.example.Try"},                     // Exec's first word, whatever follows it
+        {"/usr/bin/office", std::nullopt},                 // writer and calc
+        {"/usr/bin/hiddenprog", "org.example.Hidden"},     // an absolute Exec
+        {"/opt/My App/bin/my app", "org.example.Quoted"},  // a quoted one
+        {"/usr/bin/trytool", "org.example.Try"},           // TryExec, where Exec runs a shell
+        {"/usr/bin/sh", "org.example.Try"},                // Exec's first word, whatever follows it
         {"/home/user/Apps/Tool.AppImage", "org.example.Tool"},
         {"/usr/bin/nothing", std::nullopt},
     };
@@ -90,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     FixtureProcesses, IdentifyApplicationTest,
     testing::Values(
         // Flatpak: the sandbox's record, with the deployed folder.
-        ProcessCase{101, std::nullopt, "org.example.Flat", "Flat App", "/var/lib/flatpak/app/org.example.Flat/current/active"},
+        ProcessCase{101, std::nullopt, "org.example.Flat", "Flat App",
+                    "/var/lib/flatpak/app/org.example.Flat/current/active"},
         // Snap: NAME_APP, with the snap's folder.
         ProcessCase{102, std::nullopt, "firefox_firefox", "Firefox", "/snap/firefox/current"},
         // The launcher's scope, with an escaped id in a subfolder; its executable would match nothing.
