@@ -145,10 +145,13 @@ std::vector<std::string> systemdUnitAppIds(std::string_view cgroups) {
     const auto unit = innermostUnit(cgroups, "app-");
     if (!unit) return {};
     // app-[LAUNCHER-]ID[@…][-RANDOM]; dashes inside ID are escaped as \x2d.
-    const auto parts = split(unit->substr(0, unit->find('@')), '-');
+    // A unit with an "@" instance has its random part there.
+    const auto at = unit->find('@');
+    const auto parts = split(unit->substr(0, at), '-');
+    std::vector<std::pair<std::size_t, std::size_t>> forms{{1, 0}, {0, 0}};  // launcher, random
+    if (at == std::string_view::npos) forms.insert(forms.begin(), {{1, 1}, {0, 1}});
     std::vector<std::string> ids;
-    constexpr std::pair<std::size_t, std::size_t> kForms[] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};  // launcher, random
-    for (const auto& [launcher, random] : kForms) {
+    for (const auto& [launcher, random] : forms) {
         if (launcher + random >= parts.size()) continue;
         std::string joined;
         for (std::size_t i = launcher; i < parts.size() - random; ++i) {

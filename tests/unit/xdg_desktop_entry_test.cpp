@@ -161,6 +161,7 @@ TEST(ProcessRecordRulesTest, AppUnitsGiveTheirIdsBestFirst) {
           "gnome-org.gnome.Terminal-12345"}},
         {"app-org.kde.konsole-3a1b2c.scope", {"org.kde.konsole", "3a1b2c", "org.kde.konsole-3a1b2c"}},
         {"app-firefox\\x2desr@0f1e2d3c.service", {"firefox-esr"}},
+        {"app-gnome-org.gnome.Terminal@3a1b.service", {"org.gnome.Terminal", "gnome-org.gnome.Terminal"}},
         {"app-gnome-firefox\\x2desr-77.scope",
          {"firefox-esr", "gnome-firefox-esr", "firefox-esr-77", "gnome-firefox-esr-77"}},
         {"app-evil\\x2f..\\x2fetc-1.scope", {"1"}},  // an unescaped "/" is never an id
