@@ -91,8 +91,10 @@ std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states) {
     std::vector<UnixSocket> sockets;
     alignas(nlmsghdr) std::array<char, 32768> buffer;
     for (;;) {
-        const ssize_t received = recv(netlink.get(), buffer.data(), buffer.size(), 0);
-        if (received <= 0) return std::nullopt;
+        // The kernel sizes its dump messages to the buffers we read with; a
+        // cut one would lose sockets, so it fails the dump.
+        const ssize_t received = recv(netlink.get(), buffer.data(), buffer.size(), MSG_TRUNC);
+        if (received <= 0 || std::size_t(received) > buffer.size()) return std::nullopt;
         int left = int(received);
         for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {

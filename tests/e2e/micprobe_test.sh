@@ -153,7 +153,12 @@ namespace_row() {  # namespace_row NAME EXPECTED SERVER_RUNTIME COOKIE VARIABLE=
         mount -o remount,ro /run && mount -o remount,bind,ro / || exit 92
         exec strace -f -y -qq -e trace="$calls" "$@" 2>&3 >&4 3>&- 4>&- </dev/null
     ' namespace "$server" "$TRACED_CALLS" "${PROBE_ENV[@]}" "$@" "$MICPROBE" 3>"$log" 4>"$OUT"
-    check_traced_run "$name" $? "$expected" "$log" "$cookie" "${WATCHED_FILES[@]}"
+    local status=$?
+    if ((status >= 90 && status <= 92)); then
+        fail "$name: a private mount namespace with a read-only root" "could not be set up ($status)"
+        return
+    fi
+    check_traced_run "$name" "$status" "$expected" "$log" "$cookie" "${WATCHED_FILES[@]}"
 }
 
 # Every environment a caller may give, without a server ($2 empty) or with
@@ -209,7 +214,9 @@ no_machine_id_case() {
     local server=$1
     local result
     result=$(timeout 20 unshare -m bash -c '
-        mount --bind /dev/null /etc/machine-id && mount --bind /dev/null /var/lib/dbus/machine-id || exit 90
+        for file in /etc/machine-id /var/lib/dbus/machine-id; do
+            [ ! -e "$file" ] || mount --bind /dev/null "$file" || exit 90
+        done
         micprobe=$1 recorder=$2 runtime=$3
         env -i PATH="$PATH" HOME="$4" XDG_RUNTIME_DIR="$runtime" "$recorder" --source microphone 2>/dev/null &
         pid=$!
@@ -308,7 +315,7 @@ recorder_cases() {
     local victim=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$victim" \
         --property application.process.binary="${RECORDER##*/}" 2>>"$CLIENT_LOG"
-    streams=$((streams + 3 + 4))
+    streams=$((streams + 3 + 4)) # the monitor, meter and corked streams; the spoofers and their victim
     streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
     e2e_wait_until 10 streams_ready || fail "$server: $streams recording streams open" "$(pulse_client pactl list short source-outputs)"
     cp "$RECORDER" "$gone.new" && mv "$gone.new" "$gone"
@@ -422,6 +429,49 @@ while True:
     expect_empty_report "corrupted replies (the library aborts)" "$proxied"
     e2e_stop "$proxy"
 }
+
+# --- an ordinary user ----------------------------------------------------------
+# micprobe run by an ordinary user against that user's own server: the
+# user's recorder is confirmed, root's recorder on the same server is not,
+# since its descriptors may not be read.
+unprivileged_case() {
+    local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if ! "${as_nobody[@]}" test -x "$MICPROBE" -a -x "$RECORDER"; then
+        echo "ok - an ordinary user # SKIP the built programs are out of its reach"
+        return
+    fi
+    local d="$E2E_DIR/nobody" first
+    first=$(e2e_spawned)
+    mkdir -p "$d/runtime" "$d/home"
+    chmod 711 "$E2E_DIR"
+    chown -R 65534:65534 "$d"
+    chmod 700 "$d/runtime"
+    local user_env=(env -i PATH="$PATH" HOME="$d/home" XDG_RUNTIME_DIR="$d/runtime")
+    e2e_spawn "${as_nobody[@]}" "${user_env[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --disable-shm=yes --log-target=file:"$d/home/pulse.log" -L module-native-protocol-unix \
+        -L "module-null-source source_name=microphone"
+    if ! e2e_wait_until 10 "${as_nobody[@]}" "${user_env[@]}" pactl info >/dev/null 2>&1; then
+        fail "an ordinary user's server starts" "$(tail -3 "$d/home/pulse.log" 2>/dev/null)"
+        e2e_stop_since "$first"
+        return
+    fi
+    e2e_spawn "${as_nobody[@]}" "${user_env[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+    local own=$!
+    # Root gets in with the server's cookie, at the server's address.
+    e2e_spawn "${user_env[@]}" PULSE_SERVER="unix:$d/runtime/pulse/native" "$RECORDER" --source microphone \
+        2>>"$CLIENT_LOG"
+    local roots=$!
+    both() { [ "$("${as_nobody[@]}" "${user_env[@]}" pactl list short source-outputs 2>/dev/null | wc -l)" -eq 2 ]; }
+    e2e_wait_until 10 both || fail "an ordinary user: two recording streams open"
+    reported() { "${as_nobody[@]}" "${user_env[@]}" "$MICPROBE" >"$OUT" 2>"$ERR" && [ "$(jq length "$OUT")" -ge 1 ]; }
+    e2e_wait_until 5 reported
+    check "an ordinary user: nothing on standard error" test ! -s "$ERR"
+    expect_recorder "an ordinary user: its own recorder" "$own" ""
+    expect_absent "an ordinary user: root's recorder, whose descriptors it may not read, is not believed" "$roots"
+    check "an ordinary user: one record" test "$(jq length "$OUT")" -eq 1
+    e2e_stop_since "$first"
+}
+unprivileged_case
 
 # --- no server at all -------------------------------------------------------
 mkdir -p "$E2E_DIR/no-server"
