@@ -49,6 +49,7 @@ TEST(DesktopEntryRegistryTest, TheOneEntryThatRunsAnExecutable) {
         {"/usr/bin/sh", "org.example.Try"},                // Exec's first word, whatever follows it
         {"/home/user/Apps/Tool.AppImage", "org.example.Tool"},
         {"/usr/bin/nothing", std::nullopt},
+        {"/usr/bin/plainfile", std::nullopt},  // not executable: no program at all
     };
     for (const auto& c : cases) EXPECT_EQ(registry.soleEntryRunning(c.program), c.id) << c.program;
 }
