@@ -189,10 +189,11 @@ std::vector<std::int32_t> namespacePids(std::string_view status) {
 }
 
 std::optional<Application> identifyApplication(ProcessRecords& process, DesktopEntries& entries) {
-    const auto installed = [&](const std::string& id, std::optional<std::string> folder) -> std::optional<Application> {
+    // The app's folder is looked for only once its entry is found.
+    const auto installed = [&](const std::string& id, const auto& folderOf) -> std::optional<Application> {
         const DesktopEntry* entry = isDesktopFileId(id) ? entries.entry(id) : nullptr;
         if (!entry) return std::nullopt;
-        return Application{id, entry->name, std::move(folder)};
+        return Application{id, entry->name, folderOf()};
     };
     const auto folderIfThere = [&](std::optional<std::string> folder) {
         return folder && process.isFolder(*folder) ? folder : std::nullopt;
@@ -200,24 +201,32 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
 
     // A sandbox or a snap says for certain which app it is: no other rule is asked.
     if (const auto info = process.flatpakInfo())
-        if (auto instance = parseFlatpakInfo(*info))
-            return installed(instance->appId, folderIfThere(std::move(instance->appFolder)));
+        if (const auto instance = parseFlatpakInfo(*info))
+            return installed(instance->appId, [&] { return folderIfThere(instance->appFolder); });
     const auto cgroups = process.cgroups().value_or("");
     if (const auto snap = snapOfCgroups(cgroups))
-        return installed(snap->snap + "_" + snap->app, folderIfThere("/snap/" + snap->snap + "/current"));
+        return installed(snap->snap + "_" + snap->app,
+                         [&] { return folderIfThere("/snap/" + snap->snap + "/current"); });
 
     // An AppImage's process runs from the image that its runtime names.
-    std::optional<std::string> appImage;
-    if (const auto environ = process.environment())
-        if (auto file = environmentValue(*environ, "APPIMAGE"); file && file->starts_with('/') && process.isFile(*file))
-            appImage = std::move(file);
+    std::optional<std::optional<std::string>> appImageRead;
+    const auto appImage = [&]() -> const std::optional<std::string>& {
+        if (!appImageRead) {
+            appImageRead.emplace();
+            if (const auto environ = process.environment())
+                if (auto file = environmentValue(*environ, "APPIMAGE");
+                    file && file->starts_with('/') && process.isFile(*file))
+                    *appImageRead = std::move(file);
+        }
+        return *appImageRead;
+    };
 
     for (const std::string& id : systemdUnitAppIds(cgroups))
         if (auto application = installed(id, appImage)) return application;
     if (const auto appId = process.serverAppId())
         if (auto application = installed(*appId, appImage)) return application;
 
-    std::optional<std::string> program = appImage;
+    std::optional<std::string> program = appImage();
     if (!program)
         if (const auto executable = process.executable())
             program = std::string(executableWithoutDeletedMark(*executable));
