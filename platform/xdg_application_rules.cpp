@@ -22,7 +22,7 @@ std::string_view withoutSuffix(std::string_view text, std::string_view suffix) {
     return text.ends_with(suffix) ? text.substr(0, text.size() - suffix.size()) : std::string_view();
 }
 
-// The unit of every cgroup line (v1 and v2), innermost component last.
+// The path components of every cgroup line (v1 and v2), innermost last.
 std::vector<std::string_view> cgroupComponents(std::string_view cgroups) {
     std::vector<std::string_view> components;
     for (std::string_view line : split(cgroups, '\n')) {
