@@ -51,6 +51,13 @@ bool isCookie(const std::string& path, const FileProbe& files) {
     return isAbsolute(path) && files.regularFileSize(path) == kCookieSize;
 }
 
+// XDG_CONFIG_HOME, else ~/.config, as the library finds its folder there.
+std::optional<std::string> configHome(const ClientEnvironment& environment) {
+    if (const auto& config = nonEmpty(environment.xdgConfigHome)) return *config;
+    if (const auto& home = nonEmpty(environment.home)) return *home + "/.config";
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ServerAddress> serverAddress(const ClientEnvironment& environment, const std::string& machineId,
@@ -62,6 +69,8 @@ std::optional<ServerAddress> serverAddress(const ClientEnvironment& environment,
         runtime = *pulse;
     else if (const auto& xdg = nonEmpty(environment.xdgRuntimeDir))
         runtime = *xdg + "/pulse";
+    else if (const auto config = configHome(environment); config && !machineId.empty())
+        runtime = *config + "/pulse/" + machineId + "-runtime";  // a server's folder without XDG_RUNTIME_DIR
     if (runtime)
         if (auto user = localSocket(*runtime + "/native", files)) return user;
     return localSocket(kSystemSocket, files);
@@ -72,12 +81,8 @@ std::string cookieFile(const ClientEnvironment& environment, const FileProbe& fi
     if (const auto& named = nonEmpty(environment.pulseCookie)) return isCookie(*named, files) ? *named : kAllZero;
 
     const auto& home = nonEmpty(environment.home);
-    std::optional<std::string> configHome;
-    if (const auto& config = nonEmpty(environment.xdgConfigHome))
-        configHome = *config;
-    else if (home)
-        configHome = *home + "/.config";
-    if (configHome && isCookie(*configHome + "/pulse/cookie", files)) return *configHome + "/pulse/cookie";
+    if (const auto config = configHome(environment); config && isCookie(*config + "/pulse/cookie", files))
+        return *config + "/pulse/cookie";
     if (home && isCookie(*home + "/.pulse-cookie", files)) return *home + "/.pulse-cookie";
     return kAllZero;
 }

@@ -36,9 +36,11 @@ struct ServerAddress {
 constexpr const char* kSystemSocket = "/var/run/pulse/native";
 constexpr std::uint64_t kCookieSize = 256;  // PA_NATIVE_COOKIE_LENGTH
 
-// PULSE_SERVER's first usable entry, else the user's runtime socket, else the
-// system socket. Nothing when no local socket exists to try. An entry
-// prefixed with "{machine id}" counts only on that machine.
+// PULSE_SERVER's first usable entry, else the user's runtime socket (in
+// PULSE_RUNTIME_PATH, $XDG_RUNTIME_DIR/pulse, or without either the config
+// folder's "MACHINE-ID-runtime"), else the system socket. Nothing when no
+// local socket exists to try. An entry prefixed with "{machine id}" counts
+// only on that machine.
 std::optional<ServerAddress> serverAddress(const ClientEnvironment& environment, const std::string& machineId,
                                            const FileProbe& files);
 

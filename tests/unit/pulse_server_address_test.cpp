@@ -39,6 +39,9 @@ TEST(PulseServerAddressTest, TheFirstSocketThatExistsAndNothingElse) {
         e.xdgRuntimeDir = "/run/user/1000";
         return e;
     };
+    ClientEnvironment legacy;
+    legacy.home = "/home/u";
+    const std::string legacySocket = "/home/u/.config/pulse/m-1-runtime/native";
     ClientEnvironment runtimePath = xdg("/run/user/1000");
     runtimePath.pulseRuntimePath = "/srv/pulse";
     const Case cases[] = {
@@ -49,6 +52,7 @@ TEST(PulseServerAddressTest, TheFirstSocketThatExistsAndNothingElse) {
          "/var/run/pulse/native"},
         {"empty XDG_RUNTIME_DIR: the system socket", xdg(""), "unix:/var/run/pulse/native", "/var/run/pulse/native"},
         {"no XDG_RUNTIME_DIR: the system socket", xdg(nullopt), "unix:/var/run/pulse/native", "/var/run/pulse/native"},
+        {"no XDG_RUNTIME_DIR: a server's folder in the config folder", legacy, "unix:" + legacySocket, legacySocket},
         {"a relative runtime folder is not looked up", xdg("run/user/1000"), "unix:/var/run/pulse/native",
          "/var/run/pulse/native"},
         {"PULSE_SERVER as a path", server("/tmp/other"), "unix:/tmp/other", "/tmp/other"},
@@ -65,7 +69,7 @@ TEST(PulseServerAddressTest, TheFirstSocketThatExistsAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeFiles files;
-        files.sockets = {"/run/user/1000/pulse/native", "/srv/pulse/native", "/tmp/other", kSystemSocket};
+        files.sockets = {"/run/user/1000/pulse/native", "/srv/pulse/native", "/tmp/other", kSystemSocket, legacySocket};
         const auto address = serverAddress(c.environment, "m-1", files);
         EXPECT_EQ(address ? std::optional(address->address) : nullopt, c.address);
         EXPECT_EQ(address ? address->socketPath : nullopt, c.socketPath);
