@@ -46,6 +46,10 @@ else()
     platform/pulse_server_snapshot.cpp
     platform/procfs_local_host.cpp
     platform/procfs_process_path.cpp
+    platform/procfs_process_records.cpp
+    platform/posix_regular_file.cpp
+    platform/xdg_desktop_registry.cpp
+    platform/xdg_running_applications.cpp
     platform/procfs_process_cache.cpp
     platform/netlink_unix_sockets.cpp
     platform/posix_abort_fallback.cpp

@@ -1,23 +1,27 @@
 // micprobe's platform on a Linux desktop: the sound server's recording
 // clients through libpulse, checked against the kernel's view of processes
-// and sockets, executable paths from /proc, and no application registry yet.
+// and sockets, executable paths from /proc, and the applications that the
+// desktop's records name.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 
 #include "abort_fallback.h"
 #include "audio_platform.h"
-#include "dummy_running_applications.h"
 #include "netlink_unix_sockets.h"
 #include "process_object_table.h"
 #include "procfs_local_host.h"
 #include "procfs_process_cache.h"
 #include "procfs_process_path.h"
+#include "procfs_process_records.h"
+#include "pulse_sandbox_claims.h"
 #include "pulse_server_address.h"
 #include "pulse_server_snapshot.h"
+#include "xdg_running_applications.h"
 
 namespace platform {
 namespace {
@@ -90,19 +94,37 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     const auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files),
                                                     kServerBudget, [&] { return sockets.listening(); });
     if (!snapshot) return {};
-    return pulse::captureProcesses(*snapshot, ProcfsLocalHost(processes, sockets.clients(), machineId));
+    const ProcfsLocalHost host(processes, sockets.clients(), machineId);
+    const pulse::SandboxHost sandboxes{
+        [](const std::string& appId, std::int32_t namespacePid) {
+            return flatpakProcessesWithNamespacePid("", appId, namespacePid);
+        },
+        [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
+    return pulse::withSandboxedClaims(pulse::captureProcesses(*snapshot, host), sandboxes);
 }
 
 }  // namespace
 
 AudioPlatform openAudioPlatform() {
     auto processes = std::make_shared<ProcfsProcessCache>();
+    // The app ids the server reported, for the registry's lookups that follow.
+    auto appIds = std::make_shared<std::map<std::int32_t, std::string>>();
+    auto load = [processes, appIds] {
+        auto found = captureProcesses(processes);
+        for (const auto& process : found)
+            if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
+        return found;
+    };
+    auto appIdOf = [appIds](std::int32_t pid) -> std::optional<std::string> {
+        const auto found = appIds->find(pid);
+        return found == appIds->end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
     return {
         // The server lists recording processes, as Core Audio does from 14.2 on.
         std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 2, 0}),
-        std::make_unique<ProcessObjectTable>([processes] { return captureProcesses(processes); }),
+        std::make_unique<ProcessObjectTable>(load),
         std::make_unique<ProcfsProcessPath>(processes),
-        std::make_unique<DummyRunningApplications>(),
+        std::make_unique<XdgRunningApplications>(xdg::xdgLayout("", std::getenv), appIdOf),
     };
 }
 

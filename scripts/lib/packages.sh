@@ -61,3 +61,5 @@ WAYLAND_TEST_PACKAGES=(sway kwin-wayland xwayland dbus-daemon dbus-bin jq x11-ut
 # GNOME Shell headless with XWayland, gjs for our extension's checks and a GTK
 # test application, gdbus to drive the shell.
 GNOME_TEST_PACKAGES=(gnome-shell gjs xwayland libglib2.0-bin gir1.2-gtk-4.0)
+# The sandboxed recorders of the application tests.
+SOUND_TEST_PACKAGES+=(bubblewrap)

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "procfs_process_records.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+#include "posix_regular_file.h"
+
+namespace platform {
+namespace {
+
+std::optional<std::int32_t> pidOfName(const char* name) {
+    std::int32_t pid = 0;
+    const char* end = name + std::strlen(name);
+    const auto [last, error] = std::from_chars(name, end, pid);
+    if (error != std::errc() || last != end || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
+std::optional<std::string> readProcfsFile(const std::string& path) {
+    return readRegularFile(AT_FDCWD, path.c_str());
+}
+
+std::string ProcfsProcessRecords::entry(const char* name) const {
+    return root_ + "/proc/" + std::to_string(pid_) + "/" + name;
+}
+
+std::optional<std::string> ProcfsProcessRecords::flatpakInfo() {
+    return readProcfsFile(entry("root/.flatpak-info"));
+}
+
+std::optional<std::string> ProcfsProcessRecords::cgroups() {
+    return readProcfsFile(entry("cgroup"));
+}
+
+std::optional<std::string> ProcfsProcessRecords::environment() {
+    return readProcfsFile(entry("environ"));
+}
+
+std::optional<std::string> ProcfsProcessRecords::executable() {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(entry("exe").c_str(), target, sizeof target);
+    if (length <= 0 || length == ssize_t(sizeof target)) return std::nullopt;
+    return std::string(target, std::size_t(length));
+}
+
+bool ProcfsProcessRecords::isFolder(const std::string& path) {
+    struct stat info {};
+    return stat((root_ + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ProcfsProcessRecords::isFile(const std::string& path) {
+    struct stat info {};
+    return stat((root_ + path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,
+                                                           std::int32_t namespacePid) {
+    std::vector<std::int32_t> found;
+    const std::string proc = root + "/proc";
+    DIR* listing = opendir(proc.c_str());
+    if (!listing) return found;
+    while (const dirent* item = readdir(listing)) {
+        const auto pid = pidOfName(item->d_name);
+        if (!pid) continue;
+        const std::string folder = proc + "/" + item->d_name;
+        // Cheapest first: only a process in a pid namespace of its own can
+        // have stated another pid.
+        const auto status = readProcfsFile(folder + "/status");
+        if (!status) continue;
+        const auto pids = xdg::namespacePids(*status);
+        if (pids.size() < 2 || pids.back() != namespacePid) continue;
+        const auto info = readProcfsFile(folder + "/root/.flatpak-info");
+        const auto instance = info ? xdg::parseFlatpakInfo(*info) : std::nullopt;
+        if (instance && instance->appId == appId) found.push_back(*pid);
+    }
+    closedir(listing);
+    return found;
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A process's records in /proc, under a root folder ("" for this system),
+// each read when a rule first asks for it; and the search for the host
+// process behind a pid stated inside a Flatpak sandbox.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xdg_application_rules.h"
+
+namespace platform {
+
+class ProcfsProcessRecords final : public xdg::ProcessRecords {
+public:
+    ProcfsProcessRecords(std::string root, std::int32_t pid, std::optional<std::string> serverAppId)
+        : root_(std::move(root)), pid_(pid), serverAppId_(std::move(serverAppId)) {}
+
+    std::optional<std::string> flatpakInfo() override;
+    std::optional<std::string> cgroups() override;
+    std::optional<std::string> environment() override;
+    std::optional<std::string> executable() override;
+    std::optional<std::string> serverAppId() override { return serverAppId_; }
+    bool isFolder(const std::string& path) override;
+    bool isFile(const std::string& path) override;
+
+private:
+    std::string entry(const char* name) const;
+
+    std::string root_;
+    std::int32_t pid_;
+    std::optional<std::string> serverAppId_;
+};
+
+// The processes of this system (under `root`) that run sandboxed as the
+// Flatpak app `appId` and whose innermost namespace pid is `namespacePid`.
+std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,
+                                                           std::int32_t namespacePid);
+
+// The whole of a small file, or none.
+std::optional<std::string> readProcfsFile(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "xdg_desktop_entry.h"
+
+#include <limits>
+
+namespace platform::xdg {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// The escapes of string values: \s \n \t \r \\.
+std::string unescapedValue(std::string_view value) {
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+            case 's':
+                text += ' ';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                text += '\\', text += value[i];  // left for Exec's own quoting
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> localeKeys(std::string_view locale) {
+    std::string_view modifier;
+    if (const auto at = locale.find('@'); at != std::string_view::npos) {
+        modifier = locale.substr(at + 1);
+        locale = locale.substr(0, at);
+    }
+    if (const auto dot = locale.find('.'); dot != std::string_view::npos) locale = locale.substr(0, dot);
+    std::string_view lang = locale, country;
+    if (const auto underscore = locale.find('_'); underscore != std::string_view::npos) {
+        lang = locale.substr(0, underscore);
+        country = locale.substr(underscore + 1);
+    }
+    if (lang.empty() || lang == "C" || lang == "POSIX") return {};
+
+    const std::string base(lang);
+    std::vector<std::string> keys;
+    if (!country.empty() && !modifier.empty())
+        keys.push_back(base + "_" + std::string(country) + "@" + std::string(modifier));
+    if (!country.empty()) keys.push_back(base + "_" + std::string(country));
+    if (!modifier.empty()) keys.push_back(base + "@" + std::string(modifier));
+    keys.push_back(base);
+    return keys;
+}
+
+std::string messagesLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+    for (const char* value : {lcAll, lcMessages, lang})
+        if (value && *value) return value;
+    return {};
+}
+
+DesktopEntry parseDesktopEntry(std::string_view text, const std::vector<std::string>& keys) {
+    DesktopEntry entry;
+    // Rank of the Name found so far: its place in `keys`, the plain Name last.
+    const std::size_t plainName = keys.size();
+    std::size_t nameRank = std::numeric_limits<std::size_t>::max();
+    bool inMainGroup = false, seenMainGroup = false;
+
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        // Keys start their line. Most lines are comments and keys we do not
+        // read (translations of Comment, Keywords, ...): they are passed over
+        // on their first byte, since an entry is read for every lookup by
+        // executable.
+        const char first = line.empty() ? '#' : line.front();
+        if (first == '[') {
+            if (seenMainGroup) break;  // later groups are actions and extensions
+            inMainGroup = seenMainGroup = trimmed(line) == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup || (first != 'N' && first != 'T' && first != 'E')) continue;
+
+        std::size_t rank = std::numeric_limits<std::size_t>::max();
+        if (line.starts_with("Name[")) {
+            // Only a translation into the reader's language is worth the rest.
+            const auto close = line.find(']');
+            if (close == std::string_view::npos) continue;
+            const std::string_view suffix = line.substr(5, close - 5);
+            for (std::size_t i = 0; i < keys.size() && i < nameRank; ++i)
+                if (keys[i] == suffix) rank = i;
+            if (rank >= nameRank) continue;
+            line = line.substr(close + 1);
+        } else if (line.starts_with("Name")) {
+            if (nameRank <= plainName) continue;
+            rank = plainName;
+            line.remove_prefix(4);
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+
+        if (rank != std::numeric_limits<std::size_t>::max()) {
+            if (!key.empty()) continue;  // NameX=, not a Name
+            nameRank = rank;
+            entry.name = unescapedValue(value);
+        } else if (key == "Type") {
+            entry.isApplication = value == "Application";
+        } else if (key == "Exec") {
+            entry.exec = execProgram(unescapedValue(value));
+        } else if (key == "TryExec") {
+            entry.tryExec = unescapedValue(value);
+        }
+    }
+    if (entry.tryExec && entry.tryExec->empty()) entry.tryExec.reset();
+    return entry;
+}
+
+std::optional<std::string> execProgram(std::string_view exec) {
+    std::size_t at = 0;
+    while (at < exec.size() && (exec[at] == ' ' || exec[at] == '\t')) ++at;
+    if (at == exec.size()) return std::nullopt;
+    std::string word;
+    if (exec[at] == '"') {
+        // Inside quotes, a backslash escapes " ` $ and itself.
+        for (++at; at < exec.size(); ++at) {
+            const char c = exec[at];
+            if (c == '"') return word;
+            if (c == '\\' && at + 1 < exec.size()) {
+                const char next = exec[at + 1];
+                if (next == '"' || next == '`' || next == '$' || next == '\\') {
+                    word += next;
+                    ++at;
+                    continue;
+                }
+            }
+            word += c;
+        }
+        return std::nullopt;
+    }
+    while (at < exec.size() && exec[at] != ' ' && exec[at] != '\t') word += exec[at++];
+    return word;
+}
+
+}  // namespace platform::xdg

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "xdg_desktop_registry.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "posix_regular_file.h"
+
+namespace platform::xdg {
+namespace {
+
+constexpr long kDeepestSubfolder = 4;
+constexpr std::size_t kMostPathsOfAnId = 64;
+
+std::vector<std::string> absoluteFolders(std::string_view list) {
+    std::vector<std::string> folders;
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        std::string folder(list.substr(0, colon));
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        // Relative entries are invalid in the XDG lists and unsafe in PATH.
+        if (folder.starts_with('/')) folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
+// A regular file that someone may run, told by its identity.
+template <typename Identity>
+std::optional<Identity> executableFile(int folder, const std::string& path) {
+    struct stat info {};
+    if (fstatat(folder, path.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) == 0)
+        return std::nullopt;
+    return Identity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
+}  // namespace
+
+XdgLayout xdgLayout(std::string root, const Environment& environment) {
+    const auto variable = [&](const char* name) -> std::string_view {
+        const char* value = environment(name);
+        return value ? value : "";
+    };
+    XdgLayout layout{std::move(root), {}, {}, {}};
+    if (auto home = absoluteFolders(variable("XDG_DATA_HOME")); !home.empty())
+        layout.dataDirs.push_back(home.front());
+    else if (const std::string_view user = variable("HOME"); user.starts_with('/'))
+        layout.dataDirs.push_back(std::string(user.substr(0, user.find_last_not_of('/') + 1)) + "/.local/share");
+    auto system = absoluteFolders(variable("XDG_DATA_DIRS"));
+    if (variable("XDG_DATA_DIRS").empty()) system = {"/usr/local/share", "/usr/share"};
+    layout.dataDirs.insert(layout.dataDirs.end(), system.begin(), system.end());
+    // Without PATH, the shell's and the C library's default.
+    layout.searchPath = absoluteFolders(environment("PATH") ? variable("PATH") : "/bin:/usr/bin");
+    layout.localeKeys =
+        localeKeys(messagesLocale(environment("LC_ALL"), environment("LC_MESSAGES"), environment("LANG")));
+    return layout;
+}
+
+DesktopEntryRegistry::~DesktopEntryRegistry() {
+    for (const auto* folders : {&applicationFolders_, &pathFolders_})
+        if (*folders)
+            for (const int fd : **folders)
+                if (fd >= 0) close(fd);
+}
+
+// Opened once; a folder that is not there stays -1, so that places keep their order.
+const std::vector<int>& DesktopEntryRegistry::openFolders(std::optional<std::vector<int>>& folders,
+                                                          const std::vector<std::string>& paths, const char* below) {
+    if (!folders) {
+        folders.emplace();
+        for (const std::string& path : paths)
+            folders->push_back(open((layout_.root + path + below).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return *folders;
+}
+
+// The file an id names: "a-b-c" is a-b-c.desktop, a/b-c.desktop, a-b/c.desktop
+// or a/b/c.desktop, in the first data folder that has one.
+std::optional<DesktopEntryRegistry::EntryFile> DesktopEntryRegistry::locate(const std::string& id) {
+    if (listing_) {
+        const auto found = listing_->find(id);
+        return found == listing_->end() ? std::nullopt : std::optional<EntryFile>(found->second);
+    }
+    std::vector<std::string> paths{id};
+    for (std::size_t i = 0; i < paths.size() && paths.size() < kMostPathsOfAnId; ++i) {
+        const std::string path = paths[i];
+        if (std::count(path.begin(), path.end(), '/') >= kDeepestSubfolder) continue;
+        for (auto dash = path.find('-', path.rfind('/') + 1); dash != std::string::npos;
+             dash = path.find('-', dash + 1)) {
+            std::string deeper = path;
+            deeper[dash] = '/';
+            if (std::find(paths.begin(), paths.end(), deeper) == paths.end()) paths.push_back(std::move(deeper));
+        }
+    }
+    for (const int folder : openFolders(applicationFolders_, layout_.dataDirs, "/applications")) {
+        if (folder < 0) continue;
+        for (const std::string& path : paths) {
+            struct stat info {};
+            const std::string file = path + ".desktop";
+            if (fstatat(folder, file.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) return EntryFile{folder, file};
+        }
+    }
+    return std::nullopt;
+}
+
+const std::map<std::string, DesktopEntryRegistry::EntryFile>& DesktopEntryRegistry::listing() {
+    if (!listing_) {
+        listing_.emplace();
+        for (const int folder : openFolders(applicationFolders_, layout_.dataDirs, "/applications"))
+            if (folder >= 0) list(folder, "", "", 0);
+    }
+    return *listing_;
+}
+
+// Entries of applications/ and its subfolders; "sub/name.desktop" has the id "sub-name".
+void DesktopEntryRegistry::list(int folder, const std::string& relative, const std::string& idPrefix, int depth) {
+    const int fd = openat(folder, relative.empty() ? "." : relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* items = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!items) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    while (const dirent* item = readdir(items)) {
+        const std::string_view name = item->d_name;
+        if (name.starts_with('.')) continue;
+        bool isFolder = item->d_type == DT_DIR;
+        if (item->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = fstatat(dirfd(items), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        const std::string path = relative.empty() ? std::string(name) : relative + "/" + item->d_name;
+        if (isFolder) {
+            if (depth < kDeepestSubfolder) list(folder, path, idPrefix + item->d_name + "-", depth + 1);
+        } else if (name.size() > 8 && name.ends_with(".desktop")) {
+            // The first data folder that has an id decides it.
+            listing_->try_emplace(idPrefix + std::string(name.substr(0, name.size() - 8)), EntryFile{folder, path});
+        }
+    }
+    closedir(items);
+}
+
+const DesktopEntry* DesktopEntryRegistry::read(const std::string& id, const EntryFile& file) {
+    auto [slot, fresh] = entries_.try_emplace(id);
+    if (fresh)
+        if (const auto text = readRegularFile(file.folder, file.path.c_str()))
+            slot->second = parseDesktopEntry(*text, layout_.localeKeys);
+    return slot->second && slot->second->isApplication ? &*slot->second : nullptr;
+}
+
+const DesktopEntry* DesktopEntryRegistry::entry(const std::string& id) {
+    if (const auto known = entries_.find(id); known != entries_.end())
+        return known->second && known->second->isApplication ? &*known->second : nullptr;
+    const auto file = locate(id);
+    if (!file) {
+        entries_.try_emplace(id);
+        return nullptr;
+    }
+    return read(id, *file);
+}
+
+std::optional<std::string> DesktopEntryRegistry::soleEntryRunning(const std::string& program) {
+    auto [slot, fresh] = running_.try_emplace(program);
+    if (!fresh) return slot->second;  // recorders often share a program
+    // Files are told apart by identity, so that links to the program, and
+    // links to its folder (/bin to /usr/bin), count as the program.
+    const auto target = executableFile<FileIdentity>(AT_FDCWD, layout_.root + program);
+    if (!target) return std::nullopt;
+    std::optional<std::string> found;
+    for (const auto& [id, file] : listing()) {
+        const DesktopEntry* entry = read(id, file);
+        if (!entry) continue;
+        const bool runs = (entry->exec && resolved(*entry->exec) == target) ||
+                          (entry->tryExec && resolved(*entry->tryExec) == target);
+        if (!runs) continue;
+        if (found) return std::nullopt;  // an office suite's parts, a browser's web apps
+        found = id;
+    }
+    slot->second = found;
+    return found;
+}
+
+// A word with a slash is a path; one without is looked up in PATH, as the
+// launcher's exec does.
+const std::optional<DesktopEntryRegistry::FileIdentity>& DesktopEntryRegistry::resolved(const std::string& word) {
+    auto [slot, fresh] = resolved_.try_emplace(word);
+    if (!fresh) return slot->second;
+    if (word.find('/') != std::string::npos) {
+        if (word.starts_with('/')) slot->second = executableFile<FileIdentity>(AT_FDCWD, layout_.root + word);
+        return slot->second;
+    }
+    for (const int folder : openFolders(pathFolders_, layout_.searchPath, ""))
+        if (folder >= 0 && (slot->second = executableFile<FileIdentity>(folder, word))) break;
+    return slot->second;
+}
+
+}  // namespace platform::xdg

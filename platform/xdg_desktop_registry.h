@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The installed desktop entries of the XDG data folders, under a root folder
+// ("" for this system). Nothing is read until a lookup asks: a lookup by id
+// opens only the files that the id can name; a lookup by executable lists
+// the folders once. Each entry file is read at most once.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "xdg_application_rules.h"
+
+namespace platform::xdg {
+
+struct XdgLayout {
+    std::string root;                     // prefixed to every path below
+    std::vector<std::string> dataDirs;    // XDG_DATA_HOME, then XDG_DATA_DIRS
+    std::vector<std::string> searchPath;  // PATH
+    std::vector<std::string> localeKeys;  // Name[…] suffixes, best first
+};
+
+// The layout that this environment describes, with the base-directory
+// defaults where a variable is unset or empty.
+using Environment = std::function<const char*(const char*)>;
+XdgLayout xdgLayout(std::string root, const Environment& environment);
+
+class DesktopEntryRegistry final : public DesktopEntries {
+public:
+    explicit DesktopEntryRegistry(XdgLayout layout) : layout_(std::move(layout)) {}
+    ~DesktopEntryRegistry() override;
+    DesktopEntryRegistry(const DesktopEntryRegistry&) = delete;
+    DesktopEntryRegistry& operator=(const DesktopEntryRegistry&) = delete;
+
+    const DesktopEntry* entry(const std::string& id) override;
+    std::optional<std::string> soleEntryRunning(const std::string& program) override;
+
+private:
+    struct EntryFile {
+        int folder;        // an open applications folder
+        std::string path;  // the file, relative to it
+    };
+    struct FileIdentity {
+        std::uint64_t device, inode;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
+    const std::vector<int>& openFolders(std::optional<std::vector<int>>& folders, const std::vector<std::string>& paths,
+                                        const char* below);
+    std::optional<EntryFile> locate(const std::string& id);
+    const std::map<std::string, EntryFile>& listing();
+    void list(int folder, const std::string& relative, const std::string& idPrefix, int depth);
+    const DesktopEntry* read(const std::string& id, const EntryFile& file);
+    const std::optional<FileIdentity>& resolved(const std::string& word);
+
+    XdgLayout layout_;
+    std::optional<std::vector<int>> applicationFolders_;  // each data folder's applications/, or -1
+    std::optional<std::vector<int>> pathFolders_;
+    std::optional<std::map<std::string, EntryFile>> listing_;                // desktop file id -> file
+    std::unordered_map<std::string, std::optional<DesktopEntry>> entries_;   // by id, read or not found
+    std::unordered_map<std::string, std::optional<FileIdentity>> resolved_;  // Exec word -> the file it runs
+    std::unordered_map<std::string, std::optional<std::string>> running_;    // program -> its one entry's id
+};
+
+}  // namespace platform::xdg

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# micprobe names recorders by the desktop's own records, against real sound
+# servers: a recorder in a sandbox built as Flatpak builds one, a recorder
+# whose app id names a desktop entry, one found by its entry's Exec.
+#   micprobe_apps_test.sh MICPROBE PULSE_RECORDER
+MICPROBE=$1
+RECORDER=$2
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/pulse_server.sh"
+
+OUT="$E2E_DIR/out" ERR="$E2E_DIR/err" CLIENT_LOG="$E2E_DIR/clients.log"
+DATA="$E2E_DIR/data"
+SANDBOX_APP=org.example.SandboxedRecorder
+
+# A private data folder with the entries of the apps under test, none of them installed.
+mkdir -p "$DATA/applications"
+cat >"$DATA/applications/$SANDBOX_APP.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Sandboxed Recorder
+Exec=/app/bin/recorder
+ENTRY
+cat >"$DATA/applications/org.example.VoiceRecorder.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Voice Recorder
+Name[de]=Sprachaufnahme
+Name[fr]=Enregistreur
+Exec=voice-recorder %U
+ENTRY
+cat >"$DATA/applications/org.example.Parecord.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Parecord Tool
+NoDisplay=true
+Exec=parecord --device=microphone
+ENTRY
+printf '[Application]\nname=%s\nruntime=runtime/org.example.Platform/x86_64/1\n' "$SANDBOX_APP" >"$E2E_DIR/flatpak-info"
+
+run_micprobe() {  # run_micprobe [VARIABLE=VALUE...]
+    mkdir -p "$E2E_DIR/probe-home"
+    timeout 5 env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" \
+        XDG_DATA_HOME="$E2E_DIR/probe-home/none" XDG_DATA_DIRS="$DATA" "$@" "$MICPROBE" >"$OUT" 2>"$ERR" </dev/null
+}
+
+# The one record of a pid, members sorted, or "" when it has none.
+record_of() { jq -cS --argjson pid "$1" '[.[] | select(.pid == $pid)] | if length == 1 then .[0] else . end' "$OUT"; }
+
+expect_record() {  # expect_record LABEL PID BUNDLE NAME
+    local label=$1 pid=$2 bundle=$3 name=$4 expected
+    expected=$(jq -cSn --argjson pid "$pid" --arg bundle "$bundle" --arg name "$name" \
+        --arg path "$(readlink "/proc/$pid/exe")" '{pid: $pid, bundleId: $bundle, name: $name, path: $path}')
+    check "$label" test "$(record_of "$pid")" = "$expected"
+    [ "$(record_of "$pid")" = "$expected" ] || echo "    got $(cat "$OUT"), wanted $expected"
+}
+
+# Runs the recorder as Flatpak runs an app: its own pid namespace, an empty
+# root with the system read-only, the app's record at /.flatpak-info, and
+# the sound server's socket. Extra arguments go to bwrap before the command.
+sandboxed() {
+    local runtime=$PULSE_RUNTIME
+    e2e_spawn env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" HOME=/tmp \
+        bwrap --unshare-pid --die-with-parent --tmpfs / \
+        --ro-bind /usr /usr --ro-bind /etc /etc \
+        --symlink usr/lib /lib --symlink usr/lib64 /lib64 --symlink usr/bin /bin --symlink usr/sbin /sbin \
+        --proc /proc --dev /dev --tmpfs /tmp \
+        --ro-bind "$E2E_DIR/flatpak-info" /.flatpak-info \
+        --ro-bind "$RECORDER" /app/bin/recorder \
+        --bind "$runtime" "$runtime" "$@" 2>>"$CLIENT_LOG"
+}
+
+# The host pid of the process that a sandbox runs its command in: bwrap's
+# child is the sandbox's init, whose child is the command.
+sandboxed_command_pid() {
+    local pid=$1 depth
+    for depth in 1 2; do
+        pid=$(cat /proc/"$pid"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m1 .) || return 1
+    done
+    echo "$pid"
+}
+
+# A pid's innermost namespace pid (the last NSpid field).
+namespace_pid() { awk '/^NSpid:/ {print $NF}' "/proc/$1/status"; }
+
+streams_ready() { [ "$(pulse_recording_streams)" -eq "$1" ]; }
+
+cases_on() {
+    local server=$1 first
+    first=$(e2e_spawned)
+    if ! "${server}_start_server"; then
+        fail "$server starts" "$(tail -5 "$E2E_DIR/$server.log" 2>/dev/null)"
+        e2e_stop_since "$first"
+        return
+    fi
+
+    # The app-id rule: the client names an entry, which gives the name in the user's language.
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --app-id org.example.VoiceRecorder 2>>"$CLIENT_LOG"
+    local voice=$!
+    # The Exec rule: an entry that runs parecord, and nothing else that does.
+    e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=microphone /dev/null 2>>"$CLIENT_LOG"
+    local parecord=$!
+    # A recorder in a Flatpak-like sandbox, which states its pid inside it.
+    sandboxed /app/bin/recorder --source microphone
+    local sandbox=$!
+    # The same app's second sandbox: a shell runs the recorder, which states a pid no process of the app has.
+    sandboxed /bin/sh -c 'env PULSE_PROP_OVERRIDE_application.process.id=7 /app/bin/recorder --source microphone; :'
+    local spoofer=$!
+    e2e_wait_until 10 streams_ready 4 || fail "$server: 4 recording streams open" "$(cat "$CLIENT_LOG")"
+    local inner spoofed
+    inner=$(sandboxed_command_pid "$sandbox")
+    spoofed=$(sandboxed_command_pid "$spoofer")
+    spoofed=$(cat /proc/"$spoofed"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m1 .)
+
+    all_live() { run_micprobe LANG=de_DE.UTF-8 && [ "$(jq length "$OUT")" -ge "$1" ]; }
+    local expected=2
+    [ "$server" = pipewire ] && expected=3
+    e2e_wait_until 5 all_live "$expected"
+
+    run_micprobe LANG=de_DE.UTF-8
+    check "$server: exit status 0" test $? -eq 0
+    check "$server: nothing on standard error" test ! -s "$ERR"
+    expect_record "$server: the app id's entry names the recorder in German" "$voice" org.example.VoiceRecorder Sprachaufnahme
+    expect_record "$server: the one entry that runs parecord names it" "$parecord" org.example.Parecord "Parecord Tool"
+    run_micprobe LC_ALL=fr_FR.UTF-8 LANG=de_DE.UTF-8
+    check "$server: LC_ALL comes before LANG" test "$(jq -r --argjson pid "$voice" '.[] | select(.pid == $pid) | .name' "$OUT")" = Enregistreur
+    run_micprobe LANG=C.UTF-8
+    check "$server: no locale: the untranslated name" test "$(jq -r --argjson pid "$voice" '.[] | select(.pid == $pid) | .name' "$OUT")" = "Voice Recorder"
+
+    check "$server: the sandboxed recorder states its pid inside the sandbox" test "$(namespace_pid "$inner")" = 2
+    run_micprobe
+    if [ "$server" = pipewire ]; then
+        expect_record "$server: the sandboxed recorder appears with its host pid and app" "$inner" "$SANDBOX_APP" "Sandboxed Recorder"
+    else
+        check "$server: a sandboxed claim that no server vouches for is not reported" test "$(record_of "$inner")" = "[]"
+    fi
+    check "$server: a sandboxed recorder stating another pid is not reported" test "$(record_of "$spoofed")" = "[]"
+    check "$server: nothing else is reported" test "$(jq length "$OUT")" -eq "$expected"
+
+    e2e_stop_since "$first"
+}
+
+cases_on pulse
+cases_on pipewire
+
+e2e_finish

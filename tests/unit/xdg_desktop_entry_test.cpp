@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// Reading Desktop Entry files and the records that tie a process to one.
+#include "xdg_desktop_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "xdg_application_rules.h"
+#include "xdg_desktop_registry.h"
+
+namespace {
+
+using namespace platform::xdg;
+using Strings = std::vector<std::string>;
+using Maybe = std::optional<std::string>;
+
+TEST(DesktopEntryTest, LocaleKeysGoFromTheMostSpecificToTheLanguage) {
+    EXPECT_EQ(localeKeys("de_DE.UTF-8@euro"), (Strings{"de_DE@euro", "de_DE", "de@euro", "de"}));
+    EXPECT_EQ(localeKeys("sr@latin"), (Strings{"sr@latin", "sr"}));
+    EXPECT_EQ(localeKeys("pt_BR"), (Strings{"pt_BR", "pt"}));
+    EXPECT_EQ(localeKeys("C.UTF-8"), Strings{});
+    EXPECT_EQ(localeKeys("POSIX"), Strings{});
+    EXPECT_EQ(localeKeys(""), Strings{});
+
+    EXPECT_EQ(messagesLocale("fr_FR", "de_DE", "en_US"), "fr_FR");
+    EXPECT_EQ(messagesLocale("", "de_DE", "en_US"), "de_DE") << "an empty variable counts as unset";
+    EXPECT_EQ(messagesLocale(nullptr, nullptr, "en_US"), "en_US");
+    EXPECT_EQ(messagesLocale(nullptr, nullptr, nullptr), "");
+}
+
+TEST(DesktopEntryTest, NameIsTheBestLocalisedOneOfTheMainGroup) {
+    const std::string text =
+        "# comment\n[Desktop Entry]\nType=Application\nName[de]=Tonaufnahme\nName=Recorder\n"
+        "Name[de_CH]=Tonufnahm\nName[sr@latin]=Snima\\sc\nGenericName=Audio\nNameX=odd\n"
+        "Exec=recorder %U\n\n[Desktop Action New]\nName=New\nName[fr]=Nouveau\nExec=other\n";
+    const struct {
+        const char* locale;
+        const char* name;
+    } cases[] = {
+        {"de_DE.UTF-8", "Tonaufnahme"},  // down to the language
+        {"de_CH.UTF-8", "Tonufnahm"},    // the country's own
+        {"sr_RS@latin", "Snima c"},      // lang@MODIFIER, with \s unescaped
+        {"fr_FR.UTF-8", "Recorder"},     // an action's translation is not the app's
+        {"C", "Recorder"},
+    };
+    for (const auto& c : cases) {
+        const DesktopEntry entry = parseDesktopEntry(text, localeKeys(c.locale));
+        EXPECT_EQ(entry.name, Maybe(c.name)) << c.locale;
+        EXPECT_TRUE(entry.isApplication);
+        EXPECT_EQ(entry.exec, Maybe("recorder")) << "the action's Exec is not the app's";
+    }
+}
+
+TEST(DesktopEntryTest, OnlyApplicationsOfTheMainGroupCount) {
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\nName=Site\n", {}).isApplication);
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nName=Untyped\nExec=x\n", {}).isApplication);
+    const DesktopEntry late = parseDesktopEntry("[Other]\nName=No\n[Desktop Entry]\nType=Application\n", {});
+    EXPECT_TRUE(late.isApplication);
+    EXPECT_EQ(late.name, std::nullopt);
+    const DesktopEntry crlf = parseDesktopEntry("[Desktop Entry]\r\nType=Application\r\nName = Spaced \r\n", {});
+    EXPECT_TRUE(crlf.isApplication);
+    EXPECT_EQ(crlf.name, Maybe("Spaced"));
+    EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nTryExec=\n", {}).tryExec, std::nullopt);
+}
+
+TEST(DesktopEntryTest, ExecProgramIsTheFirstWordUnquoted) {
+    const struct {
+        const char* exec;
+        Maybe program;
+    } cases[] = {
+        {"recorder --new %U", "recorder"},
+        {"  /usr/bin/recorder", "/usr/bin/recorder"},
+        {"\"/opt/My App/bin/app\" %f", "/opt/My App/bin/app"},
+        {"\"/opt/a\\\"b\\\\c\" x", "/opt/a\"b\\c"},
+        {"\"/opt/unterminated", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(execProgram(c.exec), c.program) << c.exec;
+    // The value's own escapes come first: "\\\\" in the file is one backslash in the quoted word.
+    EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nExec=\"/opt/a\\\\\\\\b\" %f\n", {}).exec, Maybe("/opt/a\\b"));
+}
+
+TEST(DesktopEntryTest, LayoutFollowsTheBaseDirectoryDefaults) {
+    const auto layoutOf = [](std::map<std::string, std::string> variables) {
+        return xdgLayout("/root", [variables](const char* name) -> const char* {
+            const auto found = variables.find(name);
+            return found == variables.end() ? nullptr : found->second.c_str();
+        });
+    };
+    const XdgLayout defaults = layoutOf({{"HOME", "/home/user"}});
+    EXPECT_EQ(defaults.root, "/root");
+    EXPECT_EQ(defaults.dataDirs, (Strings{"/home/user/.local/share", "/usr/local/share", "/usr/share"}));
+    EXPECT_EQ(defaults.searchPath, (Strings{"/bin", "/usr/bin"}));
+    EXPECT_EQ(defaults.localeKeys, Strings{});
+
+    const XdgLayout set = layoutOf({{"HOME", "/home/user"},
+                                    {"XDG_DATA_HOME", "/data/home/"},
+                                    {"XDG_DATA_DIRS", "/a:relative:/b/::"},
+                                    {"PATH", "/usr/bin:.::/opt/bin"},
+                                    {"LC_MESSAGES", "de_AT.UTF-8"}});
+    EXPECT_EQ(set.dataDirs, (Strings{"/data/home", "/a", "/b"})) << "relative folders are left out";
+    EXPECT_EQ(set.searchPath, (Strings{"/usr/bin", "/opt/bin"}));
+    EXPECT_EQ(set.localeKeys, (Strings{"de_AT", "de"}));
+
+    EXPECT_EQ(layoutOf({{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", ""}}).dataDirs,
+              (Strings{"/usr/local/share", "/usr/share"}))
+        << "no HOME, no valid data home: only the system folders";
+}
+
+TEST(ProcessRecordRulesTest, DesktopFileIdsCannotWalkTheFileSystem) {
+    for (const char* id : {"org.gnome.Terminal", "firefox-esr", "firefox_firefox", "gtk+-demo", "a"})
+        EXPECT_TRUE(isDesktopFileId(id)) << id;
+    for (const char* id : {"", "../etc/passwd", "a/b", ".hidden", "a..b", "a.", "sp ace", "new\nline"})
+        EXPECT_FALSE(isDesktopFileId(id)) << id;
+}
+
+TEST(ProcessRecordRulesTest, FlatpakInfoGivesTheAppAndItsDeployedFolder) {
+    const auto instance = parseFlatpakInfo(
+        "[Application]\nname=org.example.App\nruntime=runtime/x\n\n[Instance]\n"
+        "app-path=/home/u/.local/share/flatpak/app/org.example.App/x86_64/stable/abc/files\n");
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->appId, "org.example.App");
+    EXPECT_EQ(instance->appFolder, Maybe("/home/u/.local/share/flatpak/app/org.example.App/current/active"));
+
+    const auto bare = parseFlatpakInfo("[Application]\nname=org.example.App\n");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->appFolder, std::nullopt);
+    EXPECT_FALSE(parseFlatpakInfo("[Runtime]\nname=org.example.Platform\n")) << "a runtime is no app";
+    EXPECT_FALSE(parseFlatpakInfo("[Application]\nname=../../x\n"));
+    EXPECT_FALSE(parseFlatpakInfo("[Application]\nruntime=x\n[Other]\nname=org.example.App\n"));
+}
+
+TEST(ProcessRecordRulesTest, SnapUnitsNameTheSnapAndItsApp) {
+    const struct {
+        const char* cgroups;
+        Maybe desktopId;
+    } cases[] = {
+        {"0::/user.slice/user@1000.service/app.slice/snap.firefox.firefox-2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n",
+         "firefox_firefox"},
+        {"0::/user.slice/snap.vlc.vlc.2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n", "vlc_vlc"},  // older form
+        {"0::/system.slice/snap.lxd.daemon.service\n", "lxd_daemon"},
+        {"0::/user.slice/snap.my-snap.my-app-2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n", "my-snap_my-app"},
+        {"0::/user.slice/snap.foo.hook.configure-2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n", std::nullopt},
+        {"12:pids:/user.slice\n1:name=systemd:/user.slice/snap.vlc.vlc.1.scope\n0::/user.slice\n", "vlc_vlc"},  // v1
+        {"0::/user.slice/session-2.scope\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto snap = snapOfCgroups(c.cgroups);
+        EXPECT_EQ(snap ? Maybe(snap->snap + "_" + snap->app) : std::nullopt, c.desktopId) << c.cgroups;
+    }
+}
+
+TEST(ProcessRecordRulesTest, AppUnitsGiveTheirIdsBestFirst) {
+    const struct {
+        const char* unit;
+        Strings ids;
+    } cases[] = {
+        {"app-gnome-org.gnome.Terminal-12345.scope",
+         {"org.gnome.Terminal", "gnome-org.gnome.Terminal", "org.gnome.Terminal-12345",
+          "gnome-org.gnome.Terminal-12345"}},
+        {"app-org.kde.konsole-3a1b2c.scope", {"org.kde.konsole", "3a1b2c", "org.kde.konsole-3a1b2c"}},
+        {"app-firefox\\x2desr@0f1e2d3c.service", {"firefox-esr"}},
+        {"app-gnome-org.gnome.Terminal@3a1b.service", {"org.gnome.Terminal", "gnome-org.gnome.Terminal"}},
+        {"app-gnome-firefox\\x2desr-77.scope",
+         {"firefox-esr", "gnome-firefox-esr", "firefox-esr-77", "gnome-firefox-esr-77"}},
+        {"app-evil\\x2f..\\x2fetc-1.scope", {"1"}},  // an unescaped "/" is never an id
+        {"app.slice", {}},
+        {"session-2.scope", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(systemdUnitAppIds("0::/user.slice/user@1000.service/app.slice/" + std::string(c.unit) + "\n"), c.ids)
+            << c.unit;
+    // The innermost unit decides.
+    EXPECT_EQ(systemdUnitAppIds("0::/app-outer-1.scope/app-inner-2.scope\n").front(), "inner");
+    EXPECT_EQ(systemdUnescape("a\\x2db\\x2Fc\\xZZ\\x2"), "a-b/c\\xZZ\\x2");
+}
+
+TEST(ProcessRecordRulesTest, StatusAndEnvironmentFields) {
+    EXPECT_EQ(namespacePids("Name:\tx\nNSpid:\t4711\t12\t2\nPPid:\t1\n"), (std::vector<std::int32_t>{4711, 12, 2}));
+    EXPECT_EQ(namespacePids("NSpid:\t4711\n"), (std::vector<std::int32_t>{4711}));
+    EXPECT_EQ(namespacePids("Name:\tx\n"), std::vector<std::int32_t>{});
+    EXPECT_EQ(namespacePids("NSpid:\t4711\tx\n"), std::vector<std::int32_t>{});
+
+    using namespace std::string_literals;
+    const std::string environ = "HOME=/home/u\0APPIMAGE=/a/b.AppImage\0XAPPIMAGE=no\0EMPTY=\0"s;
+    EXPECT_EQ(environmentValue(environ, "APPIMAGE"), Maybe("/a/b.AppImage"));
+    EXPECT_EQ(environmentValue(environ, "EMPTY"), Maybe(""));
+    EXPECT_EQ(environmentValue(environ, "APPDIR"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// The desktop entry registry and the application of a process, over the
+// fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "procfs_process_records.h"
+#include "xdg_desktop_registry.h"
+
+namespace {
+
+using namespace platform::xdg;
+using Maybe = std::optional<std::string>;
+
+const std::string kRoot = FIXTURES_DIR "/desktop";
+
+XdgLayout fixtureLayout(std::vector<std::string> localeKeys = {}) {
+    return {kRoot, {"/home/user/.local/share", "/usr/share"}, {"/usr/local/bin", "/usr/bin"}, std::move(localeKeys)};
+}
+
+TEST(DesktopEntryRegistryTest, FindsEntriesByDesktopFileId) {
+    DesktopEntryRegistry registry(fixtureLayout());
+    const DesktopEntry* own = registry.entry("org.example.Recorder");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->name, Maybe("My Recorder")) << "the data home comes before the system folders";
+    ASSERT_NE(registry.entry("kde-org.example.Editor"), nullptr) << "a subfolder's name joins the id with '-'";
+    EXPECT_EQ(registry.entry("org.example.Editor"), nullptr);
+    EXPECT_NE(registry.entry("org.example.Hidden"), nullptr) << "NoDisplay and Hidden entries still identify";
+    EXPECT_EQ(registry.entry("org.example.Website"), nullptr) << "a link is no application";
+    EXPECT_EQ(registry.entry("org.example.Missing"), nullptr);
+}
+
+TEST(DesktopEntryRegistryTest, TheOneEntryThatRunsAnExecutable) {
+    DesktopEntryRegistry registry(fixtureLayout());
+    const struct {
+        const char* program;
+        Maybe id;
+    } cases[] = {
+        {"/usr/bin/recorder", std::nullopt},  // also reached through the recorder-alias link: two entries
+        {"/usr/bin/editor", "kde-org.example.Editor"},
+        {"/usr/bin/office", std::nullopt},                 // writer and calc
+        {"/usr/bin/hiddenprog", "org.example.Hidden"},     // an absolute Exec
+        {"/opt/My App/bin/my app", "org.example.Quoted"},  // a quoted one
+        {"/usr/bin/trytool", "org.example.Try"},           // TryExec, where Exec runs a shell
+        {"/usr/bin/sh", "org.example.Try"},                // Exec's first word, whatever follows it
+        {"/home/user/Apps/Tool.AppImage", "org.example.Tool"},
+        {"/usr/bin/nothing", std::nullopt},
+        {"/usr/bin/plainfile", std::nullopt},  // not executable: no program at all
+    };
+    for (const auto& c : cases) EXPECT_EQ(registry.soleEntryRunning(c.program), c.id) << c.program;
+}
+
+TEST(DesktopEntryRegistryTest, PathSearchTakesTheFirstExecutableFile) {
+    // With /usr/bin first, "recorder" resolves there; with a path that has no
+    // such program, no entry runs it.
+    XdgLayout layout = fixtureLayout();
+    layout.searchPath = {"/opt"};
+    DesktopEntryRegistry registry(layout);
+    EXPECT_EQ(registry.soleEntryRunning("/usr/bin/editor"), std::nullopt);
+    EXPECT_EQ(registry.soleEntryRunning("/usr/bin/hiddenprog"), Maybe("org.example.Hidden"));
+}
+
+struct ProcessCase {
+    std::int32_t pid;
+    Maybe serverAppId;
+    Maybe id, name, folder;
+};
+
+void PrintTo(const ProcessCase& c, std::ostream* out) {
+    *out << "pid " << c.pid;
+}
+
+class IdentifyApplicationTest : public testing::TestWithParam<ProcessCase> {};
+
+TEST_P(IdentifyApplicationTest, NamesTheEntryTheRecordsPointAt) {
+    const ProcessCase& c = GetParam();
+    DesktopEntryRegistry registry(fixtureLayout({"de_DE", "de"}));
+    platform::ProcfsProcessRecords records(kRoot, c.pid, c.serverAppId);
+    const auto application = identifyApplication(records, registry);
+    EXPECT_EQ(application ? Maybe(application->desktopId) : std::nullopt, c.id);
+    EXPECT_EQ(application ? application->name : std::nullopt, c.name);
+    EXPECT_EQ(application ? application->folder : std::nullopt, c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixtureProcesses, IdentifyApplicationTest,
+    testing::Values(
+        // Flatpak: the sandbox's record, with the deployed folder.
+        ProcessCase{101, std::nullopt, "org.example.Flat", "Flat App",
+                    "/var/lib/flatpak/app/org.example.Flat/current/active"},
+        // Snap: NAME_APP, with the snap's folder.
+        ProcessCase{102, std::nullopt, "firefox_firefox", "Firefox", "/snap/firefox/current"},
+        // The launcher's scope, with an escaped id in a subfolder; its executable would match nothing.
+        ProcessCase{103, std::nullopt, "kde-org.example.Editor", "Editor", std::nullopt},
+        // Only the executable: "recorder" is run by two entries, the alias link included.
+        ProcessCase{104, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        // The sound server's app id, localised; it wins over the executable rule.
+        ProcessCase{104, "org.example.Try", "org.example.Try", "Try Tool", std::nullopt},
+        ProcessCase{104, "../../etc/passwd", std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{105, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        // An AppImage started by a launcher: the scope names the entry, the image is its file.
+        ProcessCase{106, std::nullopt, "firefox-esr", "Firefox ESR", "/home/user/Apps/Tool.AppImage"},
+        // An AppImage known only by its image.
+        ProcessCase{107, std::nullopt, "org.example.Tool", "Image Tool", "/home/user/Apps/Tool.AppImage"},
+        // A sandbox naming an app without an entry: its executable is not asked.
+        ProcessCase{108, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        // A scope naming nothing installed; a replaced executable still matches.
+        ProcessCase{109, std::nullopt, "org.example.Try", "Try Tool", std::nullopt},
+        // No process at all.
+        ProcessCase{999, "org.example.Recorder", "org.example.Recorder", "My Recorder", std::nullopt}));
+
+TEST(IdentifyApplicationTest, NameFollowsTheLocale) {
+    const struct {
+        std::vector<std::string> keys;
+        const char* name;
+    } cases[] = {{{"de_CH", "de"}, "Tonufnahm"}, {{"de_DE", "de"}, "Tonaufnahme"}, {{}, "Sound Recorder"}};
+    for (const auto& c : cases) {
+        XdgLayout layout = fixtureLayout(c.keys);
+        layout.dataDirs = {"/usr/share"};
+        DesktopEntryRegistry registry(layout);
+        platform::ProcfsProcessRecords records(kRoot, 104, "org.example.Recorder");
+        const auto application = identifyApplication(records, registry);
+        ASSERT_TRUE(application);
+        EXPECT_EQ(application->name, Maybe(c.name));
+    }
+}
+
+TEST(ProcessRecordsTest, AFifoInARecordsPlaceIsNoRecordAndNoWait) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("records-" + std::to_string(getpid()));
+    fs::create_directories(root / "proc/300/root");
+    fs::create_directories(root / "share/applications");
+    ASSERT_EQ(mkfifo((root / "proc/300/root/.flatpak-info").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((root / "share/applications/org.example.Fifo.desktop").c_str(), 0600), 0);
+
+    platform::ProcfsProcessRecords records(root.string(), 300, std::nullopt);
+    EXPECT_EQ(records.flatpakInfo(), std::nullopt);
+    fs::create_directories(root / "bin");
+    { std::ofstream program(root / "bin/program"); }
+    fs::permissions(root / "bin/program", fs::perms::owner_all);
+
+    DesktopEntryRegistry registry({root.string(), {"/share"}, {"/bin"}, {}});
+    EXPECT_EQ(registry.entry("org.example.Fifo"), nullptr);
+    EXPECT_EQ(registry.soleEntryRunning("/bin/program"), std::nullopt) << "the listing reads no fifo either";
+    fs::remove_all(root);
+}
+
+TEST(SandboxProcessesTest, FindsTheAppsProcessesByTheirInnermostPid) {
+    const auto found = [](const char* appId, std::int32_t namespacePid) {
+        auto pids = platform::flatpakProcessesWithNamespacePid(kRoot, appId, namespacePid);
+        std::sort(pids.begin(), pids.end());
+        return pids;
+    };
+    using Pids = std::vector<std::int32_t>;
+    EXPECT_EQ(found("org.example.Flat", 2), Pids{201}) << "202 is another app's, 203 is in no namespace";
+    EXPECT_EQ(found("org.example.Flat", 5), (Pids{204, 205})) << "the last NSpid counts, however deep";
+    EXPECT_EQ(found("org.example.Flat", 17), Pids{});
+    EXPECT_EQ(found("org.example.Other", 2), Pids{202});
+}
+
+}  // namespace
