@@ -30,9 +30,7 @@ public:
         if (!windows) return nullptr;
         return std::make_unique<ListedWindowsCursor>(gnome::onScreenWindows(*windows));
     }
-    ActivationPolicy activationPolicyOf(std::int32_t pid) override {
-        return gnome::activationPolicyOf(pid, windows());
-    }
+    ActivationPolicy activationPolicyOf(std::int32_t pid) override { return gnome::activationPolicyOf(pid, windows()); }
     // The shell decides.
     bool activate(std::int32_t pid, std::optional<WindowNumber> named) override {
         const auto window = gnome::activationTarget(pid, named, windows());
