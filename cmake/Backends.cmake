@@ -79,7 +79,7 @@ else()
     platform/xcb_desktop.cpp
     platform/xcb_link.cpp
     platform/xcb_window_snapshot.cpp
-    platform/xcb_running_applications.cpp
+    platform/desktop_window_platform.cpp
     platform/posix_quiet_process.cpp
   )
   set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB PkgConfig::XAU

@@ -1,20 +1,9 @@
 #include "ewmh_window_rules.h"
 
+#include "window_layers.h"
+
 namespace platform::ewmh {
 namespace {
-
-// Layer numbers as the Quartz window levels have them.
-constexpr std::int64_t kNormalLayer = 0;
-constexpr std::int64_t kBelowLayer = -1;
-constexpr std::int64_t kFloatingLayer = 3;
-constexpr std::int64_t kModalPanelLayer = 8;
-constexpr std::int64_t kUtilityLayer = 19;
-constexpr std::int64_t kDockLayer = 20;
-constexpr std::int64_t kStatusLayer = 25;
-constexpr std::int64_t kPopUpMenuLayer = 101;
-constexpr std::int64_t kOverlayLayer = 102;
-constexpr std::int64_t kDraggingLayer = 500;
-constexpr std::int64_t kDesktopLayer = -2147483623;
 
 bool isOrdinaryType(WindowType type) {
     return type == WindowType::normal || type == WindowType::dialog;

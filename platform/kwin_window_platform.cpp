@@ -9,10 +9,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 
+#include "desktop_window_platform.h"
 #include "kwin_scripts.h"
 #include "kwin_window_rules.h"
 #include "procfs_socket_holder.h"
@@ -31,10 +30,6 @@ constexpr const char* kReportInterface = "local.focusback.KWinReport";
 constexpr auto kDefaultWaitLimit = 800ms;
 // Unloading a script is a request sent on the way out; writing it gets this long.
 constexpr auto kUnloadTime = 200ms;
-
-bool isAlive(std::int32_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
 
 // One script loaded into KWin from a memfd, unloaded when it goes.
 class KwinScript {
@@ -80,9 +75,9 @@ private:
     std::int32_t id_;
 };
 
-class KwinDesktop {
+class KwinSession final : public DesktopSession {
 public:
-    KwinDesktop(std::unique_ptr<SdBusSession> bus, std::string kwin, std::vector<pid_t> compositor)
+    KwinSession(std::unique_ptr<SdBusSession> bus, std::string kwin, std::vector<pid_t> compositor)
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
           compositor_(std::move(compositor)),
@@ -92,10 +87,43 @@ public:
     }
     // Unloading writes to the bus, which may hand a late report to receive():
     // done first, while every member it touches is still there.
-    ~KwinDesktop() { activation_.reset(); }
+    ~KwinSession() override { activation_.reset(); }
 
-    void boundWaitsBy(Deadline limit) { limit_ = limit; }
+    void boundWaitsBy(Deadline limit) override { limit_ = limit; }
 
+    std::unique_ptr<WindowCursor> openSnapshot() override {
+        return std::make_unique<ListedWindowsCursor>(kwin::onScreenWindows(snapshot(), xPids()));
+    }
+    ActivationPolicy activationPolicyOf(std::int32_t pid) override {
+        return kwin::activationPolicyOf(pid, snapshot(), xPids());
+    }
+    // KWin activates what a script asks for.
+    bool activate(std::int32_t pid, std::optional<WindowNumber> window) override {
+        const kwin::Window* target = kwin::activationTarget(pid, window, snapshot(), xPids());
+        if (!target) return false;
+        activation_.reset();
+        activation_ = KwinScript::load(*bus_, kwin_, pluginName("activate"),
+                                       kwin::activationScript(reportAddress(), target->id), limit_);
+        if (activation_) activation_->run(limit_);
+        return true;
+    }
+
+    // The active window's owner, as last reported after the activation.
+    std::optional<std::int32_t> frontmostPid() override {
+        bus_->processUntil(MonotonicClock::time_point{}, [] { return false; });
+        if (!active_) return std::nullopt;
+        if (active_->x11Window && !xPids_.contains(active_->x11Window))
+            xPids_.merge(xwaylandClientPids({active_->x11Window}, compositor_, limit_));
+        return kwin::trustedPid(*active_, xPids_);
+    }
+
+    // Serves the bus until `date`, or until KWin reports a new active window.
+    void waitUntil(MonotonicClock::time_point date) override {
+        const unsigned seen = reports_;
+        bus_->processUntil(date, [&] { return reports_ != seen; });
+    }
+
+private:
     // The run's one snapshot, taken on first use.
     const kwin::Snapshot& snapshot() {
         if (!snapshot_) {
@@ -109,29 +137,6 @@ public:
         return xPids_;
     }
 
-    void activate(const kwin::Window& window) {
-        activation_.reset();
-        activation_ = KwinScript::load(*bus_, kwin_, pluginName("activate"),
-                                       kwin::activationScript(reportAddress(), window.id), limit_);
-        if (activation_) activation_->run(limit_);
-    }
-
-    // The active window's owner, as last reported after the activation.
-    std::optional<std::int32_t> activePid() {
-        bus_->processUntil(MonotonicClock::time_point{}, [] { return false; });
-        if (!active_) return std::nullopt;
-        if (active_->x11Window && !xPids_.contains(active_->x11Window))
-            xPids_.merge(xwaylandClientPids({active_->x11Window}, compositor_, limit_));
-        return kwin::trustedPid(*active_, xPids_);
-    }
-
-    // Serves the bus until `date`, or until KWin reports a new active window.
-    void waitForEvents(MonotonicClock::time_point date) {
-        const unsigned seen = reports_;
-        bus_->processUntil(date, [&] { return reports_ != seen; });
-    }
-
-private:
     kwin::ReportAddress reportAddress() const { return {bus_->uniqueName(), kReportPath, kReportInterface}; }
     static std::string pluginName(const char* purpose) {
         return "focusback-" + std::to_string(getpid()) + "-" + purpose;
@@ -173,80 +178,6 @@ private:
     unsigned reports_ = 0;
 };
 
-class ListCursor final : public WindowCursor {
-public:
-    explicit ListCursor(std::vector<ListedWindow> windows) : windows_(std::move(windows)) {}
-    std::optional<ListedWindow> next() override {
-        if (at_ >= windows_.size()) return std::nullopt;
-        return std::move(windows_[at_++]);
-    }
-
-private:
-    std::vector<ListedWindow> windows_;
-    std::size_t at_ = 0;
-};
-
-class KwinWindowList final : public WindowList {
-public:
-    explicit KwinWindowList(std::shared_ptr<KwinDesktop> desktop) : desktop_(std::move(desktop)) {}
-    std::unique_ptr<WindowCursor> copyWindowInfo(WindowListOptions, WindowNumber) override {
-        return std::make_unique<ListCursor>(kwin::onScreenWindows(desktop_->snapshot(), desktop_->xPids()));
-    }
-
-private:
-    std::shared_ptr<KwinDesktop> desktop_;
-};
-
-class KwinApplication final : public RunningApplication {
-public:
-    KwinApplication(std::shared_ptr<KwinDesktop> desktop, std::int32_t pid) : desktop_(std::move(desktop)), pid_(pid) {}
-    std::optional<std::string> bundlePath() const override { return std::nullopt; }
-    std::optional<std::string> localizedName() const override { return std::nullopt; }
-    std::optional<std::string> bundleIdentifier() const override { return std::nullopt; }
-    std::int64_t activationPolicy() const override {
-        return std::int64_t(kwin::activationPolicyOf(pid_, desktop_->snapshot(), desktop_->xPids()));
-    }
-    std::int32_t processIdentifier() const override { return pid_; }
-    // KWin activates what a script asks for; there are no options.
-    bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> window) override {
-        const kwin::Window* target = kwin::activationTarget(pid_, window, desktop_->snapshot(), desktop_->xPids());
-        if (!target) return false;
-        desktop_->activate(*target);
-        return true;
-    }
-
-private:
-    std::shared_ptr<KwinDesktop> desktop_;
-    std::int32_t pid_;
-};
-
-class KwinRunningApplications final : public RunningApplications {
-public:
-    explicit KwinRunningApplications(std::shared_ptr<KwinDesktop> desktop) : desktop_(std::move(desktop)) {}
-    std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override {
-        if (!isAlive(pid)) return nullptr;
-        return std::make_unique<KwinApplication>(desktop_, pid);
-    }
-    std::unique_ptr<RunningApplication> frontmostApplication() override {
-        const auto pid = desktop_->activePid();
-        return pid ? runningApplicationWithProcessIdentifier(*pid) : nullptr;
-    }
-
-private:
-    std::shared_ptr<KwinDesktop> desktop_;
-};
-
-class KwinRunLoop final : public RunLoop {
-public:
-    explicit KwinRunLoop(std::shared_ptr<KwinDesktop> desktop) : desktop_(std::move(desktop)) {}
-    MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
-    void runUntil(MonotonicClock::time_point date) override { desktop_->waitForEvents(date); }
-    void boundWaitsBy(MonotonicClock::time_point limit) override { desktop_->boundWaitsBy(limit); }
-
-private:
-    std::shared_ptr<KwinDesktop> desktop_;
-};
-
 }  // namespace
 
 std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
@@ -259,13 +190,8 @@ std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& co
     const auto ownerPid = owner ? bus->processIdOf(*owner, deadline) : std::nullopt;
     if (!ownerPid || (*ownerPid != compositor.pid && !holdsListeningSocket(*ownerPid, compositor.socketPath)))
         return std::nullopt;
-    auto desktop = std::make_shared<KwinDesktop>(std::move(bus), *owner, std::vector<pid_t>{compositor.pid, *ownerPid});
-    return WindowPlatform{
-        std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
-        std::make_unique<KwinWindowList>(desktop),
-        std::make_unique<KwinRunningApplications>(desktop),
-        std::make_unique<KwinRunLoop>(desktop),
-    };
+    return desktopWindowPlatform(
+        std::make_shared<KwinSession>(std::move(bus), *owner, std::vector<pid_t>{compositor.pid, *ownerPid}));
 }
 
 }  // namespace platform

@@ -4,21 +4,12 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "window_layers.h"
+
 namespace platform::kwin {
 namespace {
 
 using nlohmann::json;
-
-// Layer numbers as the Quartz window levels have them, as on X11.
-constexpr std::int64_t kNormalLayer = 0;
-constexpr std::int64_t kFloatingLayer = 3;
-constexpr std::int64_t kModalPanelLayer = 8;
-constexpr std::int64_t kUtilityLayer = 19;
-constexpr std::int64_t kDockLayer = 20;
-constexpr std::int64_t kStatusLayer = 25;
-constexpr std::int64_t kPopUpMenuLayer = 101;
-constexpr std::int64_t kOverlayLayer = 102;
-constexpr std::int64_t kScreenSaverLayer = 1000;
 
 WindowKind kindNamed(const std::string& name) {
     static const std::map<std::string, WindowKind> kinds{

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 
+#include "desktop_window_platform.h"
 #include "sway_ipc.h"
 #include "sway_tree_rules.h"
 #include "xcb_client_pids.h"
@@ -36,32 +36,35 @@ std::vector<std::string> socketCandidates(const WaylandCompositor& compositor) {
     return paths;
 }
 
-bool isAlive(std::int32_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
-
-class SwayDesktop {
+class SwaySession final : public DesktopSession {
 public:
-    SwayDesktop(SwayIpc commands, std::string socketPath, pid_t compositor, Deadline deadline)
+    SwaySession(SwayIpc commands, std::string socketPath, pid_t compositor, Deadline deadline)
         : commands_(std::move(commands)),
           socketPath_(std::move(socketPath)),
           compositor_(compositor),
           deadline_(deadline) {}
 
-    // The run's one snapshot of the tree, taken on first use, with the X
-    // server's pids for its XWayland views.
-    const sway::Tree& tree() {
-        if (!snapshot_) {
-            snapshot_ = fetchTree().value_or(sway::Tree{});
-            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
+    // sway's list is always of on-screen views, and it has no desktop elements.
+    std::unique_ptr<WindowCursor> openSnapshot() override {
+        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids()));
+    }
+    ActivationPolicy activationPolicyOf(std::int32_t pid) override {
+        return sway::activationPolicyOf(pid, tree(), xPids());
+    }
+    // sway focuses what it is told: the owner's view that `window` names, or
+    // its most recently focused one.
+    bool activate(std::int32_t pid, std::optional<WindowNumber> window) override {
+        const auto view = sway::activationTarget(pid, window, tree(), xPids());
+        if (!view) return false;
+        // Subscribed before the command, so no focus event of it is missed.
+        if (auto events = SwayIpc::connect(socketPath_, deadline_)) {
+            const auto reply = events->request(SwayIpc::subscribe, R"(["window"])", deadline_);
+            if (reply) events_ = std::move(events);
         }
-        return *snapshot_;
+        commands_.request(SwayIpc::runCommand, sway::focusCommand(*view), deadline_);
+        return true;
     }
-    const sway::XClientPids& xPids() {
-        tree();
-        return xPids_;
-    }
-    std::optional<std::int32_t> focusedPid() {
+    std::optional<std::int32_t> frontmostPid() override {
         const auto now = fetchTree();
         const sway::View* view = now ? sway::focusedView(*now) : nullptr;
         if (!view) return std::nullopt;
@@ -70,19 +73,10 @@ public:
         return sway::trustedPid(*view, xPids_);
     }
 
-    void boundWaitsBy(Deadline limit) { deadline_ = limit; }
-
-    void activate(std::int64_t view) {
-        // Subscribed before the command, so no focus event of it is missed.
-        if (auto events = SwayIpc::connect(socketPath_, deadline_)) {
-            const auto reply = events->request(SwayIpc::subscribe, R"(["window"])", deadline_);
-            if (reply) events_ = std::move(events);
-        }
-        commands_.request(SwayIpc::runCommand, sway::focusCommand(view), deadline_);
-    }
+    void boundWaitsBy(Deadline limit) override { deadline_ = limit; }
 
     // Sleeps until `date`, or until sway reports a change of its windows.
-    void waitForEvents(MonotonicClock::time_point date) {
+    void waitUntil(MonotonicClock::time_point date) override {
         if (!events_) {
             while (const int left = millisecondsLeft(date)) poll(nullptr, 0, left);
             return;
@@ -100,6 +94,19 @@ public:
     }
 
 private:
+    // The run's one snapshot of the tree, taken on first use, with the X
+    // server's pids for its XWayland views.
+    const sway::Tree& tree() {
+        if (!snapshot_) {
+            snapshot_ = fetchTree().value_or(sway::Tree{});
+            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
+        }
+        return *snapshot_;
+    }
+    const sway::XClientPids& xPids() {
+        tree();
+        return xPids_;
+    }
     std::optional<sway::Tree> fetchTree() {
         const auto reply = commands_.request(SwayIpc::getTree, {}, deadline_);
         return reply ? sway::parseTree(*reply) : std::nullopt;
@@ -114,96 +121,14 @@ private:
     sway::XClientPids xPids_;
 };
 
-class ListCursor final : public WindowCursor {
-public:
-    explicit ListCursor(std::vector<ListedWindow> windows) : windows_(std::move(windows)) {}
-    std::optional<ListedWindow> next() override {
-        if (at_ >= windows_.size()) return std::nullopt;
-        return std::move(windows_[at_++]);
-    }
-
-private:
-    std::vector<ListedWindow> windows_;
-    std::size_t at_ = 0;
-};
-
-class SwayWindowList final : public WindowList {
-public:
-    explicit SwayWindowList(std::shared_ptr<SwayDesktop> desktop) : desktop_(std::move(desktop)) {}
-    // sway's list is always of on-screen views, and it has no desktop elements.
-    std::unique_ptr<WindowCursor> copyWindowInfo(WindowListOptions, WindowNumber) override {
-        return std::make_unique<ListCursor>(sway::onScreenWindows(desktop_->tree(), desktop_->xPids()));
-    }
-
-private:
-    std::shared_ptr<SwayDesktop> desktop_;
-};
-
-class SwayApplication final : public RunningApplication {
-public:
-    SwayApplication(std::shared_ptr<SwayDesktop> desktop, std::int32_t pid) : desktop_(std::move(desktop)), pid_(pid) {}
-    // Wayland clients have no bundles; names come with the application registry.
-    std::optional<std::string> bundlePath() const override { return std::nullopt; }
-    std::optional<std::string> localizedName() const override { return std::nullopt; }
-    std::optional<std::string> bundleIdentifier() const override { return std::nullopt; }
-    std::int64_t activationPolicy() const override {
-        return std::int64_t(sway::activationPolicyOf(pid_, desktop_->tree(), desktop_->xPids()));
-    }
-    std::int32_t processIdentifier() const override { return pid_; }
-    // sway focuses what it is told; there are no options.
-    bool activateWithOptions(ActivationOptions, std::optional<WindowNumber> window) override {
-        const auto view = sway::activationTarget(pid_, window, desktop_->tree(), desktop_->xPids());
-        if (!view) return false;
-        desktop_->activate(*view);
-        return true;
-    }
-
-private:
-    std::shared_ptr<SwayDesktop> desktop_;
-    std::int32_t pid_;
-};
-
-class SwayRunningApplications final : public RunningApplications {
-public:
-    explicit SwayRunningApplications(std::shared_ptr<SwayDesktop> desktop) : desktop_(std::move(desktop)) {}
-    std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override {
-        if (!isAlive(pid)) return nullptr;
-        return std::make_unique<SwayApplication>(desktop_, pid);
-    }
-    std::unique_ptr<RunningApplication> frontmostApplication() override {
-        const auto pid = desktop_->focusedPid();
-        return pid ? runningApplicationWithProcessIdentifier(*pid) : nullptr;
-    }
-
-private:
-    std::shared_ptr<SwayDesktop> desktop_;
-};
-
-class SwayRunLoop final : public RunLoop {
-public:
-    explicit SwayRunLoop(std::shared_ptr<SwayDesktop> desktop) : desktop_(std::move(desktop)) {}
-    MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
-    void runUntil(MonotonicClock::time_point date) override { desktop_->waitForEvents(date); }
-    void boundWaitsBy(MonotonicClock::time_point limit) override { desktop_->boundWaitsBy(limit); }
-
-private:
-    std::shared_ptr<SwayDesktop> desktop_;
-};
-
 }  // namespace
 
 std::optional<WindowPlatform> openSwayWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
     for (const std::string& path : socketCandidates(compositor)) {
         auto ipc = SwayIpc::connect(path, deadline);
         if (!ipc || ipc->serverProcessId() != compositor.pid) continue;
-        auto desktop = std::make_shared<SwayDesktop>(std::move(*ipc), path, compositor.pid,
-                                                     MonotonicClock::now() + kDefaultWaitLimit);
-        return WindowPlatform{
-            std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
-            std::make_unique<SwayWindowList>(desktop),
-            std::make_unique<SwayRunningApplications>(desktop),
-            std::make_unique<SwayRunLoop>(desktop),
-        };
+        return desktopWindowPlatform(std::make_shared<SwaySession>(std::move(*ipc), path, compositor.pid,
+                                                                   MonotonicClock::now() + kDefaultWaitLimit));
     }
     return std::nullopt;
 }

@@ -2,8 +2,8 @@
 // behind the window list, the running applications and the run loop.
 #include "xcb_window_platform.h"
 
+#include "desktop_window_platform.h"
 #include "xcb_desktop.h"
-#include "xcb_running_applications.h"
 
 namespace platform {
 namespace {
@@ -17,25 +17,23 @@ private:
     std::shared_ptr<XcbDesktop> desktop_;
 };
 
-class XcbWindowList final : public WindowList {
+class XcbSession final : public DesktopSession {
 public:
-    explicit XcbWindowList(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
-    // The X11 list is always of on-screen windows without the desktop's own.
-    std::unique_ptr<WindowCursor> copyWindowInfo(WindowListOptions, WindowNumber) override {
+    XcbSession() : desktop_(std::make_shared<XcbDesktop>()) {}
+
+    std::unique_ptr<WindowCursor> openSnapshot() override {
         if (!desktop_->beginSnapshot()) return nullptr;
         return std::make_unique<XcbWindowCursor>(desktop_);
     }
-
-private:
-    std::shared_ptr<XcbDesktop> desktop_;
-};
-
-class XcbRunLoop final : public RunLoop {
-public:
-    explicit XcbRunLoop(std::shared_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
-    MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
+    ActivationPolicy activationPolicyOf(std::int32_t pid) override { return desktop_->activationPolicyOf(pid); }
+    // X11 activates windows: the one that made this application the choice,
+    // a skip-taskbar dialog over its parent included; the window manager decides.
+    bool activate(std::int32_t, std::optional<WindowNumber> window) override {
+        return window && *window <= 0xFFFFFFFFu && desktop_->activate(std::uint32_t(*window));
+    }
+    std::optional<std::int32_t> frontmostPid() override { return desktop_->frontmostOwner(); }
     // Serves the X connection until `date`, or until the focus moves.
-    void runUntil(MonotonicClock::time_point date) override { desktop_->waitForFocusChange(date); }
+    void waitUntil(MonotonicClock::time_point date) override { desktop_->waitForFocusChange(date); }
     void boundWaitsBy(MonotonicClock::time_point limit) override { desktop_->setWaitLimit(limit); }
 
 private:
@@ -45,14 +43,7 @@ private:
 }  // namespace
 
 WindowPlatform openXcbWindowPlatform() {
-    auto desktop = std::make_shared<XcbDesktop>();
-    return {
-        // The EWMH request is the cooperative kind that macOS 14 introduced.
-        std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
-        std::make_unique<XcbWindowList>(desktop),
-        std::make_unique<XcbRunningApplications>(desktop),
-        std::make_unique<XcbRunLoop>(desktop),
-    };
+    return desktopWindowPlatform(std::make_shared<XcbSession>());
 }
 
 }  // namespace platform

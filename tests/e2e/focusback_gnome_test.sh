@@ -9,28 +9,15 @@ XCB_TEST_WINDOW=$2
 WAYLAND_TEST_WINDOW=$3
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/gnome_shell.sh"
+source "$(dirname "$0")/lib/focusback_case.sh"
 gnome_become_subreaper "$@"
 trap 'gnome_stop_shell; e2e_cleanup' EXIT
 
 CHECK_EXTENSION="$(dirname "$0")/../gnome_shell/check_extension.js"
 GTK_TEST_APP="$(dirname "$0")/../tools/gtk_test_app.js"
-ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
-NOBODY=999999999  # a pid that owns no window
 
 # focusback sees the session as a real one has it: Wayland and X both.
-run_focusback() {
-    e2e_timed timeout 10 env XDG_CURRENT_DESKTOP=GNOME "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
-    STATUS=$?
-    [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
-    [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
-    return 0
-}
-expect_status() {  # expect_status NAME STATUS ARGS...
-    local name=$1 expected=$2
-    shift 2
-    run_focusback "$@"
-    check "$name: status $expected (was $STATUS, ${ELAPSED_MS} ms)" test "$STATUS" -eq "$expected"
-}
+FOCUSBACK_RUN=(env XDG_CURRENT_DESKTOP=GNOME "$FOCUSBACK")
 expect_at_once() {  # expect_at_once NAME: status 1 without the confirmation wait
     expect_status "$1" 1 "$NOBODY"
     check "$1: ends at once" test "$ELAPSED_MS" -lt 700

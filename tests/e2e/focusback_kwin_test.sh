@@ -11,32 +11,19 @@ XCB_TEST_WINDOW=$3
 SILENT_BUS_NAME=$4
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/kwin_server.sh"
-
-ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
-NOBODY=999999999  # a pid that owns no window
+source "$(dirname "$0")/lib/focusback_case.sh"
 
 echo "# starting KWin with XWayland on a virtual output"
 kwin_start_server --xwayland || { fail "KWin starts" "$(tail -5 "$KWIN_LOG")"; e2e_finish; exit 1; }
 echo "# $("$E2E_DIR/kwin_wayland" --version 2>/dev/null), XWayland on $DISPLAY"
 
-# Runs focusback, sets STATUS, ELAPSED_MS and FOCUSBACK_PID (for its scripts' names); output must be empty.
-run_focusback() {
-    e2e_timed timeout 10 sh -c 'echo $$ >"$0.pid"; exec "$@"' "$E2E_DIR/run" "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
-    STATUS=$?
-    FOCUSBACK_PID=$(cat "$E2E_DIR/run.pid")
-    [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
-    [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
-    return 0
-}
-expect_status() {  # expect_status NAME STATUS ARGS...
-    local name=$1 expected=$2
-    shift 2
-    run_focusback "$@"
-    check "$name: status $expected (was $STATUS, ${ELAPSED_MS} ms)" test "$STATUS" -eq "$expected"
-}
+# Each run leaves its pid in run.pid, for its scripts' names.
+FOCUSBACK_RUN=(sh -c 'echo $$ >"$0.pid"; exec "$@"' "$E2E_DIR/run" "$FOCUSBACK")
 active_is() { [ "$(kwin_active)" = "$1" ]; }
-scripts_unloaded() {
-    ! kwin_is_script_loaded "focusback-$FOCUSBACK_PID-snapshot" && ! kwin_is_script_loaded "focusback-$FOCUSBACK_PID-activate"
+scripts_unloaded() {  # those of the last run
+    local pid
+    pid=$(cat "$E2E_DIR/run.pid")
+    ! kwin_is_script_loaded "focusback-$pid-snapshot" && ! kwin_is_script_loaded "focusback-$pid-activate"
 }
 
 kwin_has_window() { [ "$(kwin_eval "out(!!byCaption(\"$1\"))")" = true ]; }

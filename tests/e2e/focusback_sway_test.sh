@@ -10,29 +10,14 @@ source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/test_user.sh"
 source "$(dirname "$0")/lib/sway_server.sh"
 source "$(dirname "$0")/lib/silent_server.sh"
-
-ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
-NOBODY=999999999  # a pid that owns no view
+source "$(dirname "$0")/lib/focusback_case.sh"
 
 echo "# starting sway $(sway --version | cut -d' ' -f3) headless"
 sway_start_server || { fail "sway starts" "$(tail -5 "$E2E_DIR/sway.log")"; e2e_finish; exit 1; }
 chmod 644 "$ERR" "$OUT" 2>/dev/null
 
-# Runs focusback as the test user, as a client of the session would; sets
-# STATUS and ELAPSED_MS; its output must be empty.
-run_focusback() {
-    e2e_timed timeout 10 "${AS_TEST_USER[@]}" "$FOCUSBACK" "$@" >"$OUT" 2>"$ERR" </dev/null
-    STATUS=$?
-    [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
-    [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
-    return 0
-}
-expect_status() {  # expect_status NAME STATUS ARGS...
-    local name=$1 expected=$2
-    shift 2
-    run_focusback "$@"
-    check "$name: status $expected (was $STATUS, ${ELAPSED_MS} ms)" test "$STATUS" -eq "$expected"
-}
+# focusback runs as the test user, as a client of the session would.
+FOCUSBACK_RUN=("${AS_TEST_USER[@]}" "$FOCUSBACK")
 focused_is() { [ "$(sway_focused_pid)" = "$1" ]; }
 
 expect_status "no window" 1 123

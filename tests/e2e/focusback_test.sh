@@ -6,27 +6,7 @@ FOCUSBACK=$1
 XCB_TEST_WINDOW=$2
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/x_server.sh"
-
-ERR="$E2E_DIR/err" OUT="$E2E_DIR/out"
-NOBODY=999999999  # a pid that owns no window
-
-# Runs focusback and sets STATUS and ELAPSED_MS; its output must be empty.
-# After "--" the rest is the whole command line, focusback run through it.
-run_focusback() {
-    local command=("$FOCUSBACK" "$@")
-    [ "${1:-}" = -- ] && command=("${@:2}")
-    e2e_timed timeout 10 "${command[@]}" >"$OUT" 2>"$ERR" </dev/null
-    STATUS=$?
-    [ -s "$OUT" ] && fail "focusback $*: printed on standard output" "$(head -c 200 "$OUT")"
-    [ -s "$ERR" ] && fail "focusback $*: printed on standard error" "$(head -c 200 "$ERR")"
-    return 0
-}
-expect_status() {  # expect_status NAME STATUS ARGS...
-    local name=$1 expected=$2
-    shift 2
-    run_focusback "$@"
-    check "$name: status $expected (was $STATUS, ${ELAPSED_MS} ms)" test "$STATUS" -eq "$expected"
-}
+source "$(dirname "$0")/lib/focusback_case.sh"
 
 stop_windows() {  # everything but the servers
     local pid

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What a Linux desktop backend answers for focusback, over whatever the
+// desktop speaks (X11, sway's IPC, KWin's scripts, our Shell extension).
+// desktopWindowPlatform() turns one session into the run's WindowPlatform;
+// a backend implements only this.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "run_loop.h"
+#include "running_applications.h"
+#include "window_list.h"
+
+namespace platform {
+
+class DesktopSession {
+public:
+    virtual ~DesktopSession() = default;
+    // The run's snapshot of the on-screen windows, front to back; null when
+    // the desktop cannot be asked.
+    virtual std::unique_ptr<WindowCursor> openSnapshot() = 0;
+    // From the windows the snapshot holds for `pid`.
+    virtual ActivationPolicy activationPolicyOf(std::int32_t pid) = 0;
+    // Asks the desktop to activate `pid`'s target: `window` when the desktop
+    // activates windows, or the window its rules pick. False when there is none.
+    virtual bool activate(std::int32_t pid, std::optional<WindowNumber> window) = 0;
+    // The owner of the focused window, asked afresh.
+    virtual std::optional<std::int32_t> frontmostPid() = 0;
+    // Waits until `date`, or until the desktop reports what can change the focus.
+    virtual void waitUntil(MonotonicClock::time_point date) = 0;
+    // No later wait passes `limit` (RunLoop::boundWaitsBy).
+    virtual void boundWaitsBy(MonotonicClock::time_point limit) = 0;
+};
+
+// A cursor over windows a session already holds in full.
+class ListedWindowsCursor final : public WindowCursor {
+public:
+    explicit ListedWindowsCursor(std::vector<ListedWindow> windows) : windows_(std::move(windows)) {}
+    std::optional<ListedWindow> next() override;
+
+private:
+    std::vector<ListedWindow> windows_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace platform
