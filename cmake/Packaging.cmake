@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Installation and the Debian package.
 #
-# `cmake --install` puts the programs in bin, their manual pages in man1 and
-# the README, licence and changelog in the doc folder. The Debian package
-# (`cpack -G DEB`, see scripts/package) takes the programs and manual pages
-# and, in place of the plain doc files, the doc folder Debian policy asks
-# for: README, `copyright` in the machine-readable form, the upstream
-# `changelog.gz` and `changelog.Debian.gz`.
+# `cmake --install` puts the programs in bin, their manual pages in man1, the
+# GNOME Shell extension in share/micprobe-focusback, and the README, licence
+# and changelog in the doc folder. The Debian package
+# (`cpack -G DEB`, see scripts/package) takes the programs, manual pages and
+# extension and, in place of the plain doc files, the doc folder Debian
+# policy asks for: README, `copyright` in the machine-readable form, the
+# upstream `changelog.gz` and `changelog.Debian.gz`.
 
 set(PACKAGE_NAME micprobe-focusback)
 set(PACKAGE_MAINTAINER "The micprobe and focusback authors <maintainers@example.org>"
@@ -62,6 +63,21 @@ add_custom_target(packaging_files ALL
 
 install(FILES ${micprobe_page} ${focusback_page}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+
+# The GNOME Shell extension, one ready folder per shell generation under
+# share/micprobe-focusback/gnome-shell/VARIANT/windows@focusback: the shell
+# loads a single extension.js in one module system, so no one folder serves
+# GNOME 43 and 44 (legacy imports) and 45 on (ES modules) at once, and the
+# user copies the variant that fits into their own extensions folder.
+if(NOT APPLE)
+  set(GNOME_EXTENSION_UUID windows@focusback)
+  foreach(variant gnome-43 gnome-45)
+    install(FILES gnome-shell/common/service.js gnome-shell/common/org.focusback.Windows.xml
+      gnome-shell/${variant}/extension.js gnome-shell/${variant}/metadata.json
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/${PACKAGE_NAME}/gnome-shell/${variant}/${GNOME_EXTENSION_UUID}
+      COMPONENT programs)
+  endforeach()
+endif()
 
 # Plain installs: the doc files as they are in the source tree.
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)

@@ -45,7 +45,7 @@ DEMO_PACKAGES=(pulseaudio pulseaudio-utils jq xvfb openbox x11-utils)
 
 # To build the programs alone.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libpulse-dev
-    libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev libxau-dev)
+    libxcb1-dev libxcb-res0-dev libxau-dev)
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 # micprobe's write checks trace it in private mount namespaces.

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian package on this machine with dpkg, runs the installed
 # programs from PATH (micprobe also against a private sound server with a
-# recorder), finds their manual pages, and removes the package again unless
+# recorder), finds their manual pages and the GNOME Shell extension's two
+# variants, and removes the package again unless
 # it was installed before. Needs root.
 #   deb_install_test.sh PACKAGE.deb
 cd "$(dirname "$0")/../.."
@@ -47,6 +48,20 @@ for program in micprobe focusback; do
     check "man finds $program(1)" test "$(man -w "$program" 2>/dev/null)" = "/usr/share/man/man1/$program.1.gz"
 done
 
+# Each variant of the GNOME Shell extension is a whole extension folder, ready
+# to copy: its own two files and the shared ones, as in the source tree.
+extensions=/usr/share/micprobe-focusback/gnome-shell
+for variant in gnome-43 gnome-45; do
+    folder=$extensions/$variant/windows@focusback
+    whole_extension() {
+        cmp -s "$folder/extension.js" "gnome-shell/$variant/extension.js" &&
+            cmp -s "$folder/metadata.json" "gnome-shell/$variant/metadata.json" &&
+            cmp -s "$folder/service.js" gnome-shell/common/service.js &&
+            cmp -s "$folder/org.focusback.Windows.xml" gnome-shell/common/org.focusback.Windows.xml
+    }
+    check "the $variant extension is installed whole in $folder" whole_extension
+done
+
 out=$(env -i micprobe 2>&1)
 status=$?
 check "micprobe without a sound server prints [] and exits 0" test "$status:$out" = "0:[]"
@@ -71,7 +86,7 @@ env -i focusback 1
 check "focusback without a display exits 1" test $? -eq 1
 
 if remove_package; then
-    gone() { [ ! -e /usr/bin/micprobe ] && [ ! -e /usr/bin/focusback ]; }
+    gone() { [ ! -e /usr/bin/micprobe ] && [ ! -e /usr/bin/focusback ] && [ ! -e "$extensions" ]; }
     [ $installed_before = yes ] || check "dpkg --remove takes the programs away" gone
 else
     fail "dpkg --remove $name"
