@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "pulse_client_configuration.h"
+
 namespace platform::pulse {
 namespace {
 
@@ -128,6 +130,7 @@ std::optional<ServerSnapshot> takeServerSnapshot(const std::string& address, con
                                                  Clock::duration budget, const std::function<bool()>& mayRetry) {
     const auto deadline = Clock::now() + budget;
     keepLibraryToWhatWeHandIt();
+    const ListingClientConfiguration configuration;  // read by every context made below
     Session session;  // outlives the context, whose pending callbacks point at it
     Connection connection;
 
