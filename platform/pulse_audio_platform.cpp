@@ -92,8 +92,8 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     static constexpr std::string_view kEmptyReport = "[]\n";
     const AbortFallbackScope fallback(kEmptyReport);
     const ServerSockets sockets(address->socketPath);
-    const auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files), machineId,
-                                                    kServerBudget, [&] { return sockets.listening(); });
+    auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files), machineId,
+                                              kServerBudget, [&] { return sockets.listening(); });
     if (!snapshot) return {};
     const ProcfsLocalHost host(processes, sockets.clients(), machineId);
     const pulse::SandboxHost sandboxes{
