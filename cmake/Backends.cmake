@@ -44,6 +44,7 @@ else()
   set(MICPROBE_BACKEND_SOURCES
     platform/pulse_audio_platform.cpp
     platform/pulse_server_snapshot.cpp
+    platform/pulse_client_configuration.cpp
     platform/procfs_local_host.cpp
     platform/procfs_process_path.cpp
     platform/procfs_process_records.cpp

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "abort_fallback.h"
 #include "audio_platform.h"
@@ -91,8 +92,8 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     static constexpr std::string_view kEmptyReport = "[]\n";
     const AbortFallbackScope fallback(kEmptyReport);
     const ServerSockets sockets(address->socketPath);
-    const auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files),
-                                                    kServerBudget, [&] { return sockets.listening(); });
+    auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files), machineId,
+                                              kServerBudget, [&] { return sockets.listening(); });
     if (!snapshot) return {};
     const ProcfsLocalHost host(processes, sockets.clients(), machineId);
     const pulse::SandboxHost sandboxes{
@@ -100,7 +101,7 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);
         },
         [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
-    return pulse::withSandboxedClaims(pulse::captureProcesses(*snapshot, host), sandboxes);
+    return pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host), sandboxes);
 }
 
 }  // namespace

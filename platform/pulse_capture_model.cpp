@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace platform::pulse {
@@ -18,6 +19,11 @@ constexpr const char* kClaimedHost = "application.process.host";
 constexpr const char* kClaimedBinary = "application.process.binary";
 constexpr const char* kPeaksProperty = "resample.peaks";
 constexpr const char* kDeviceClass = "device.class";
+
+// A client's statements can stand on its first stream (ClientView).
+constexpr std::array kStreamPropertyKeys{kClaimedPid,  kClaimedBinary, kClaimedMachineId,
+                                         kClaimedHost, kAppId,         kPeaksProperty};
+constexpr std::array kSourcePropertyKeys{kDeviceClass};
 
 std::optional<std::string> lookup(const Properties& properties, const char* key) {
     const auto found = properties.find(key);
@@ -135,6 +141,14 @@ bool isCharacter(std::uint32_t code) {
 
 }  // namespace
 
+std::span<const char* const> streamPropertyKeys() {
+    return kStreamPropertyKeys;
+}
+
+std::span<const char* const> sourcePropertyKeys() {
+    return kSourcePropertyKeys;
+}
+
 std::string libraryFilteredText(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
@@ -173,20 +187,20 @@ std::string libraryFilteredText(std::string_view bytes) {
     return text;
 }
 
-std::vector<CaptureProcess> captureProcesses(const ServerSnapshot& snapshot, const LocalHost& host) {
+std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const LocalHost& host) {
     const auto pulseServerPid = serverPid(snapshot, host);
 
     // Every client's statement counts, recording or not: a pid named by more
     // clients than it holds connections cannot be told from its impostors.
     struct Seen {
-        const Client* client;
+        Client* client;
         const RecordingStream* firstStream;
         bool running;
         std::optional<std::int32_t> vouched, claimed;
     };
     std::vector<Seen> seen;
     std::map<std::int32_t, std::size_t> claims;
-    for (const Client& client : snapshot.clients) {
+    for (Client& client : snapshot.clients) {
         Seen entry{&client, nullptr, false, std::nullopt, std::nullopt};
         entry.firstStream = firstStreamOf(snapshot, client, entry.running);
         const ClientView view(client, entry.firstStream);
@@ -223,9 +237,11 @@ std::vector<CaptureProcess> captureProcesses(const ServerSnapshot& snapshot, con
             }
             slotOfPid.emplace(*pid, processes.size());
         }
-        processes.push_back({entry.running, pid, appId,
-                             snapshot.serverIsPipeWire ? view.vouched(kVouchedAppId) : std::nullopt,
-                             parsePid(view[kClaimedPid]), entry.client->properties});
+        auto portalAppId = snapshot.serverIsPipeWire ? view.vouched(kVouchedAppId) : std::nullopt;
+        const auto claimedPid = parsePid(view[kClaimedPid]);
+        // Each client makes one entry at most, and its properties are read no more.
+        processes.push_back(
+            {entry.running, pid, appId, std::move(portalAppId), claimedPid, std::move(entry.client->properties)});
     }
     return processes;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ struct Source {
     bool monitorOfOutput = false;
     Properties properties;
 };
+
+// The properties of recording streams and of sources that the rules read: a
+// snapshot needs to keep no others of theirs (all of the clients' it keeps).
+std::span<const char* const> streamPropertyKeys();
+std::span<const char* const> sourcePropertyKeys();
 
 struct ServerSnapshot {
     bool serverIsPipeWire = false;
@@ -72,8 +78,9 @@ struct CaptureProcess {
 };
 
 // One entry per process that owns at least one recording stream (one per
-// client where no pid can be trusted), in the order of its first client.
-std::vector<CaptureProcess> captureProcesses(const ServerSnapshot& snapshot, const LocalHost& host);
+// client where no pid can be trusted), in the order of its first client. The
+// client properties move from the snapshot into the entries.
+std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const LocalHost& host);
 
 // The client library's rendering of a name in its properties: each byte that
 // is not part of a well-formed UTF-8 character becomes "_".

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
+
+#include "pulse_client_configuration.h"
 
 namespace platform::pulse {
 namespace {
@@ -19,6 +22,14 @@ Properties toProperties(const pa_proplist* list) {
     while (const char* key = pa_proplist_iterate(list, &state)) {
         if (const char* value = pa_proplist_gets(list, key)) properties.emplace(key, value);
     }
+    return properties;
+}
+
+// Only the named ones, for the lists whose other properties no rule reads.
+Properties pickProperties(const pa_proplist* list, std::span<const char* const> keys) {
+    Properties properties;
+    for (const char* key : keys)
+        if (const char* value = pa_proplist_gets(list, key)) properties.emplace(key, value);
     return properties;
 }
 
@@ -45,10 +56,12 @@ void addClient(Session& s, const pa_client_info& info) {
 }
 void addStream(Session& s, const pa_source_output_info& info) {
     s.snapshot.streams.push_back({info.client, info.source, info.corked != 0,
-                                  info.resample_method ? info.resample_method : "", toProperties(info.proplist)});
+                                  info.resample_method ? info.resample_method : "",
+                                  pickProperties(info.proplist, streamPropertyKeys())});
 }
 void addSource(Session& s, const pa_source_info& info) {
-    s.snapshot.sources.push_back({info.index, info.monitor_of_sink != PA_INVALID_INDEX, toProperties(info.proplist)});
+    s.snapshot.sources.push_back(
+        {info.index, info.monitor_of_sink != PA_INVALID_INDEX, pickProperties(info.proplist, sourcePropertyKeys())});
 }
 
 void onServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
@@ -91,11 +104,17 @@ struct Connection {
 
 enum class Outcome { ready, refused, failed };
 
+// The machine id we read already, so that the library need not read it
+// again for our own client's properties.
 Outcome connect(Connection& connection, const std::string& address, const std::string& cookieFile,
-                Clock::time_point deadline) {
+                const std::optional<std::string>& machineId, Clock::time_point deadline) {
     connection.loop.reset(pa_mainloop_new());
     if (!connection.loop) return Outcome::failed;
-    connection.context.reset(pa_context_new(pa_mainloop_get_api(connection.loop.get()), "micprobe"));
+    pa_proplist* properties = pa_proplist_new();
+    if (machineId) pa_proplist_sets(properties, PA_PROP_APPLICATION_PROCESS_MACHINE_ID, machineId->c_str());
+    connection.context.reset(
+        pa_context_new_with_proplist(pa_mainloop_get_api(connection.loop.get()), "micprobe", properties));
+    pa_proplist_free(properties);
     if (!connection.context) return Outcome::failed;
     pa_context* context = connection.context.get();
     pa_context_load_cookie_from_file(context, cookieFile.c_str());
@@ -125,9 +144,12 @@ void keepLibraryToWhatWeHandIt() {
 }  // namespace
 
 std::optional<ServerSnapshot> takeServerSnapshot(const std::string& address, const std::string& cookieFile,
-                                                 Clock::duration budget, const std::function<bool()>& mayRetry) {
+                                                 const std::optional<std::string>& machineId, Clock::duration budget,
+                                                 const std::function<bool()>& mayRetry) {
     const auto deadline = Clock::now() + budget;
     keepLibraryToWhatWeHandIt();
+    // Read by every context made below.
+    const ListingClientConfiguration configuration;
     Session session;  // outlives the context, whose pending callbacks point at it
     Connection connection;
 
@@ -136,7 +158,7 @@ std::optional<ServerSnapshot> takeServerSnapshot(const std::string& address, con
     // accepts again.
     auto pause = std::chrono::microseconds(500);
     for (bool retry = false;; retry = true) {
-        const Outcome outcome = connect(connection, address, cookieFile, deadline);
+        const Outcome outcome = connect(connection, address, cookieFile, machineId, deadline);
         if (outcome == Outcome::ready) break;
         if (outcome == Outcome::failed || (!retry && !mayRetry())) return std::nullopt;
         connection.close();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace {
 
 using namespace platform::pulse;
@@ -231,6 +233,38 @@ TEST(PulseCaptureModelTest, PropertiesComeFromTheClientOrElseItsStream) {
     const auto process = captureProcesses(snapshot, FakeLocalHost())[0];
     EXPECT_EQ(process.pid, 700);
     EXPECT_EQ(process.appId, "org.example.Rec");
+}
+
+// The backend keeps only the listed properties of streams and sources.
+TEST(PulseCaptureModelTest, TheListedStreamAndSourcePropertiesAreAllTheRulesRead) {
+    const auto keptOnly = [](const Properties& properties, std::span<const char* const> keys) {
+        Properties kept;
+        for (const char* key : keys)
+            if (const auto found = properties.find(key); found != properties.end()) kept.insert(*found);
+        return kept;
+    };
+    RecordingStream claiming = streamOf(10), meter = streamOf(10), onMonitorClass = streamOf(10, 3);
+    claiming.properties = localClaim(700, "parecord");
+    claiming.properties["application.id"] = "org.example.Rec";
+    claiming.properties["media.name"] = "Recording";
+    meter.properties = localClaim(700, "parecord");
+    meter.properties["resample.peaks"] = "1";
+    onMonitorClass.properties = localClaim(700, "parecord");
+    for (const RecordingStream& stream : {claiming, meter, onMonitorClass}) {
+        ServerSnapshot whole = pulseServer();
+        whole.sources.push_back({3, false, {{"device.class", "monitor"}, {"device.description", "Loopback"}}});
+        whole.clients = {{10, {}}};
+        whole.streams = {stream};
+        ServerSnapshot kept = whole;
+        for (RecordingStream& s : kept.streams) s.properties = keptOnly(s.properties, streamPropertyKeys());
+        for (Source& s : kept.sources) s.properties = keptOnly(s.properties, sourcePropertyKeys());
+        const auto expected = captureProcesses(whole, FakeLocalHost());
+        const auto actual = captureProcesses(kept, FakeLocalHost());
+        ASSERT_EQ(actual.size(), 1u);
+        EXPECT_EQ(actual[0].pid, expected[0].pid);
+        EXPECT_EQ(actual[0].appId, expected[0].appId);
+        EXPECT_EQ(actual[0].runningInput, expected[0].runningInput);
+    }
 }
 
 TEST(PulseCaptureModelTest, PipeWireVouchesForPidsExceptItsOwnAndForPortalAppIds) {
