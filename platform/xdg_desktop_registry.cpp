@@ -98,7 +98,7 @@ std::optional<DesktopEntryRegistry::EntryFile> DesktopEntryRegistry::locate(cons
     return std::nullopt;
 }
 
-const std::map<std::string, DesktopEntryRegistry::EntryFile>& DesktopEntryRegistry::listing() {
+const std::unordered_map<std::string, DesktopEntryRegistry::EntryFile>& DesktopEntryRegistry::listing() {
     if (!listing_) {
         listing_.emplace();
         for (const int folder : openFolders(applicationFolders_, layout_.dataDirs, "/applications"))
@@ -123,12 +123,15 @@ void DesktopEntryRegistry::list(int folder, const std::string& relative, const s
             struct stat info {};
             isFolder = fstatat(dirfd(items), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
-        const std::string path = relative.empty() ? std::string(name) : relative + "/" + item->d_name;
+        if (!isFolder && !(name.size() > 8 && name.ends_with(".desktop"))) continue;
+        std::string path = relative.empty() ? std::string(name) : relative + "/" + item->d_name;
         if (isFolder) {
             if (depth < kDeepestSubfolder) list(folder, path, idPrefix + item->d_name + "-", depth + 1);
-        } else if (name.size() > 8 && name.ends_with(".desktop")) {
+        } else {
             // The first data folder that has an id decides it.
-            listing_->try_emplace(idPrefix + std::string(name.substr(0, name.size() - 8)), EntryFile{folder, path});
+            std::string id = idPrefix;
+            id += name.substr(0, name.size() - 8);
+            listing_->try_emplace(std::move(id), EntryFile{folder, std::move(path)});
         }
     }
     closedir(items);

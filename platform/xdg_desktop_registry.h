@@ -7,7 +7,6 @@
 // lookups of the run.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -55,7 +54,7 @@ private:
     const std::vector<int>& openFolders(std::optional<std::vector<int>>& folders, const std::vector<std::string>& paths,
                                         const char* below);
     std::optional<EntryFile> locate(const std::string& id);
-    const std::map<std::string, EntryFile>& listing();
+    const std::unordered_map<std::string, EntryFile>& listing();
     void list(int folder, const std::string& relative, const std::string& idPrefix, int depth);
     const DesktopEntry* read(const std::string& id, const EntryFile& file);
     const std::vector<Launcher>& launchers();
@@ -64,9 +63,9 @@ private:
     XdgLayout layout_;
     std::optional<std::vector<int>> applicationFolders_;  // each data folder's applications/, or -1
     ProgramSearch programSearch_;
-    std::optional<std::map<std::string, EntryFile>> listing_;                // desktop file id -> file
+    std::optional<std::unordered_map<std::string, EntryFile>> listing_;      // desktop file id -> file
     std::unordered_map<std::string, std::optional<DesktopEntry>> entries_;   // by id, read or not found
-    std::optional<std::vector<Launcher>> launchers_;                         // in the order of their ids
+    std::optional<std::vector<Launcher>> launchers_;
     std::unordered_map<std::string, std::optional<ProgramIdentity>> resolved_;  // Exec word -> the file it runs
     std::unordered_map<std::string, std::optional<std::string>> running_;    // program -> its one entry's id
 };
