@@ -57,14 +57,14 @@ void ProgramSearch::open() {
         const int fd = ::open((root_ + path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat info {};
+        const bool stated = fstat(fd, &info) == 0;
+        const ProgramIdentity identity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
         // A folder met again (/bin as a link to /usr/bin) answers as it did the first time.
-        const bool known = fstat(fd, &info) == 0 &&
-                           std::find(seen.begin(), seen.end(), ProgramIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)}) != seen.end();
-        if (known) {
+        if (stated && std::find(seen.begin(), seen.end(), identity) != seen.end()) {
             close(fd);
             continue;
         }
-        seen.push_back({std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)});
+        if (stated) seen.push_back(identity);
         Folder& folder = folders_->emplace_back(Folder{fd, false, {}, {}});
         if (info.st_size <= kLargestListedFolder && listNames(fd, folder.names)) {
             folder.listed = true;

@@ -63,11 +63,11 @@ private:
     XdgLayout layout_;
     std::optional<std::vector<int>> applicationFolders_;  // each data folder's applications/, or -1
     ProgramSearch programSearch_;
-    std::optional<std::unordered_map<std::string, EntryFile>> listing_;      // desktop file id -> file
-    std::unordered_map<std::string, std::optional<DesktopEntry>> entries_;   // by id, read or not found
+    std::optional<std::unordered_map<std::string, EntryFile>> listing_;     // desktop file id -> file
+    std::unordered_map<std::string, std::optional<DesktopEntry>> entries_;  // by id, read or not found
     std::optional<std::vector<Launcher>> launchers_;
     std::unordered_map<std::string, std::optional<ProgramIdentity>> resolved_;  // Exec word -> the file it runs
-    std::unordered_map<std::string, std::optional<std::string>> running_;    // program -> its one entry's id
+    std::unordered_map<std::string, std::optional<std::string>> running_;       // program -> its one entry's id
 };
 
 }  // namespace platform::xdg

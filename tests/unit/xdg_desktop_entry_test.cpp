@@ -68,7 +68,8 @@ TEST(DesktopEntryTest, TheProgramsAloneReadAsTheWholeEntryDoes) {
         bool isApplication;
         Maybe exec, tryExec;
     } cases[] = {
-        {"[Desktop Entry]\nType=Application\nName=A\nName[de]=B\nExec=a --x %U\nTryExec=a-check\n", true, "a", "a-check"},
+        {"[Desktop Entry]\nType=Application\nName=A\nName[de]=B\nExec=a --x %U\nTryExec=a-check\n", true, "a",
+         "a-check"},
         {"[Desktop Entry]\nType=Application\nName=A\n\n[Desktop Action New]\nExec=a --new\n", true, std::nullopt,
          std::nullopt},  // an action's Exec is not the app's
         {"[Other]\nExec=no\n[Desktop Entry]\nType=Application\nExec=yes\n[Desktop Entry]\nExec=late\n", true, "yes",
@@ -82,7 +83,8 @@ TEST(DesktopEntryTest, TheProgramsAloneReadAsTheWholeEntryDoes) {
         {"", false, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        const DesktopEntry whole = parseDesktopEntry(c.text, localeKeys("de_DE")), programs = parseDesktopEntryPrograms(c.text);
+        const DesktopEntry whole = parseDesktopEntry(c.text, localeKeys("de_DE")),
+                           programs = parseDesktopEntryPrograms(c.text);
         EXPECT_EQ(programs.isApplication, c.isApplication) << c.text;
         EXPECT_EQ(programs.exec, c.exec) << c.text;
         EXPECT_EQ(programs.tryExec, c.tryExec) << c.text;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The desktop entry registry and the application of a process, over the
 // fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -50,8 +50,8 @@ TEST(DesktopEntryRegistryTest, TheOneEntryThatRunsAnExecutable) {
         {"/usr/bin/sh", "org.example.Try"},                // Exec's first word, whatever follows it
         {"/home/user/Apps/Tool.AppImage", "org.example.Tool"},
         {"/usr/bin/nothing", std::nullopt},
-        {"/usr/bin/plainfile", std::nullopt},   // not executable: no program at all
-        {"/usr/bin/actiontool", std::nullopt},  // run only by an action, not by the app
+        {"/usr/bin/plainfile", std::nullopt},                 // not executable: no program at all
+        {"/usr/bin/actiontool", std::nullopt},                // run only by an action, not by the app
         {"/usr/local/bin/shadowed", "org.example.Shadowed"},  // the first folder of PATH that has it
         {"/usr/bin/shadowed", std::nullopt},
     };
