@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 namespace platform {
@@ -17,7 +18,7 @@ namespace {
 // hold most of the names looked up, and are asked name by name.
 constexpr off_t kLargestListedFolder = 16384;
 
-// The folder's names, or false when it cannot be listed.
+// The folder's names, or false when it cannot be listed whole.
 bool listNames(int folder, std::string& names) {
     const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* items = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -25,14 +26,20 @@ bool listNames(int folder, std::string& names) {
         if (fd >= 0) close(fd);
         return false;
     }
-    while (const dirent* item = readdir(items)) {
+    for (;;) {
+        errno = 0;
+        const dirent* item = readdir(items);
+        if (!item) break;
         const std::string_view name = item->d_name;
         if (name == "." || name == "..") continue;
         names += item->d_name;
         names += '\0';
     }
+    // A listing cut short would hide programs: such a folder is asked name by name.
+    const bool whole = errno == 0;
     closedir(items);
-    return true;
+    if (!whole) names.clear();
+    return whole;
 }
 
 }  // namespace
