@@ -50,6 +50,7 @@ else()
     platform/procfs_process_records.cpp
     platform/posix_regular_file.cpp
     platform/xdg_desktop_registry.cpp
+    platform/posix_program_search.cpp
     platform/xdg_running_applications.cpp
     platform/procfs_process_cache.cpp
     platform/netlink_unix_sockets.cpp

@@ -13,4 +13,8 @@ namespace platform {
 // takes one read; the kernel's own files (size 0) are read to their end.
 std::optional<std::string> readRegularFile(int folder, const char* path, std::size_t limit = std::size_t(1) << 20);
 
+// The same into `text`, whose storage is kept from one file to the next;
+// false (and `text` empty) where the other gives none.
+bool readRegularFile(int folder, const char* path, std::string& text, std::size_t limit = std::size_t(1) << 20);
+
 }  // namespace platform

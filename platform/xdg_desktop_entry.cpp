@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "xdg_desktop_entry.h"
 
+#include <cstring>
 #include <limits>
 
 namespace platform::xdg {
@@ -76,20 +77,23 @@ std::string messagesLocale(const char* lcAll, const char* lcMessages, const char
     return {};
 }
 
-DesktopEntry parseDesktopEntry(std::string_view text, const std::vector<std::string>& keys) {
+namespace {
+
+// The keys of the [Desktop Entry] group; the Name only when `keys` is given.
+DesktopEntry parseMainGroup(std::string_view text, const std::vector<std::string>* keys) {
     DesktopEntry entry;
     // Rank of the Name found so far: its place in `keys`, the plain Name last.
-    const std::size_t plainName = keys.size();
+    const std::size_t plainName = keys ? keys->size() : 0;
     std::size_t nameRank = std::numeric_limits<std::size_t>::max();
     bool inMainGroup = false, seenMainGroup = false;
 
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (const char *at = text.data(), *end = at + text.size(); at < end;) {
+        const char* newline = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        std::string_view line(at, std::size_t((newline ? newline : end) - at));
+        at = newline ? newline + 1 : end;
         // Keys start their line. Most lines are comments and keys we do not
         // read (translations of Comment, Keywords, ...): they are passed over
-        // on their first byte, since an entry is read for every lookup by
+        // on their first byte, since every entry is read for the lookup by
         // executable.
         const char first = line.empty() ? '#' : line.front();
         if (first == '[') {
@@ -100,19 +104,23 @@ DesktopEntry parseDesktopEntry(std::string_view text, const std::vector<std::str
         if (!inMainGroup || (first != 'N' && first != 'T' && first != 'E')) continue;
 
         std::size_t rank = std::numeric_limits<std::size_t>::max();
-        if (line.starts_with("Name[")) {
-            // Only a translation into the reader's language is worth the rest.
-            const auto close = line.find(']');
-            if (close == std::string_view::npos) continue;
-            const std::string_view suffix = line.substr(5, close - 5);
-            for (std::size_t i = 0; i < keys.size() && i < nameRank; ++i)
-                if (keys[i] == suffix) rank = i;
-            if (rank >= nameRank) continue;
-            line = line.substr(close + 1);
-        } else if (line.starts_with("Name")) {
-            if (nameRank <= plainName) continue;
-            rank = plainName;
-            line.remove_prefix(4);
+        if (first == 'N') {
+            // No key that we read but Name starts with N.
+            if (!keys) continue;
+            if (line.starts_with("Name[")) {
+                // Only a translation into the reader's language is worth the rest.
+                const auto close = line.find(']');
+                if (close == std::string_view::npos) continue;
+                const std::string_view suffix = line.substr(5, close - 5);
+                for (std::size_t i = 0; i < keys->size() && i < nameRank; ++i)
+                    if ((*keys)[i] == suffix) rank = i;
+                if (rank >= nameRank) continue;
+                line = line.substr(close + 1);
+            } else if (line.starts_with("Name")) {
+                if (nameRank <= plainName) continue;
+                rank = plainName;
+                line.remove_prefix(4);
+            }
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
@@ -133,6 +141,16 @@ DesktopEntry parseDesktopEntry(std::string_view text, const std::vector<std::str
     }
     if (entry.tryExec && entry.tryExec->empty()) entry.tryExec.reset();
     return entry;
+}
+
+}  // namespace
+
+DesktopEntry parseDesktopEntry(std::string_view text, const std::vector<std::string>& keys) {
+    return parseMainGroup(text, &keys);
+}
+
+DesktopEntry parseDesktopEntryPrograms(std::string_view text) {
+    return parseMainGroup(text, nullptr);
 }
 
 std::optional<std::string> execProgram(std::string_view exec) {

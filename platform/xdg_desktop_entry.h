@@ -28,6 +28,10 @@ std::string messagesLocale(const char* lcAll, const char* lcMessages, const char
 // Reads the [Desktop Entry] group; `localeKeys` as localeKeys() gives them.
 DesktopEntry parseDesktopEntry(std::string_view text, const std::vector<std::string>& localeKeys);
 
+// The same reading without the Name (left unset): the type and the programs,
+// which the lookup by executable needs of every entry.
+DesktopEntry parseDesktopEntryPrograms(std::string_view text);
+
 // The first word of an Exec value, with its quoting undone; none when the
 // value has no word or an unterminated quote.
 std::optional<std::string> execProgram(std::string_view exec);

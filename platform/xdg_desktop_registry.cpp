@@ -30,15 +30,6 @@ std::vector<std::string> absoluteFolders(std::string_view list) {
     return folders;
 }
 
-// A regular file that someone may run, told by its identity.
-template <typename Identity>
-std::optional<Identity> executableFile(int folder, const std::string& path) {
-    struct stat info {};
-    if (fstatat(folder, path.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) == 0)
-        return std::nullopt;
-    return Identity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
-}
-
 }  // namespace
 
 XdgLayout xdgLayout(std::string root, const Environment& environment) {
@@ -62,10 +53,9 @@ XdgLayout xdgLayout(std::string root, const Environment& environment) {
 }
 
 DesktopEntryRegistry::~DesktopEntryRegistry() {
-    for (const auto* folders : {&applicationFolders_, &pathFolders_})
-        if (*folders)
-            for (const int fd : **folders)
-                if (fd >= 0) close(fd);
+    if (applicationFolders_)
+        for (const int fd : *applicationFolders_)
+            if (fd >= 0) close(fd);
 }
 
 // Opened once; a folder that is not there stays -1, so that places keep their order.
@@ -108,7 +98,7 @@ std::optional<DesktopEntryRegistry::EntryFile> DesktopEntryRegistry::locate(cons
     return std::nullopt;
 }
 
-const std::map<std::string, DesktopEntryRegistry::EntryFile>& DesktopEntryRegistry::listing() {
+const std::unordered_map<std::string, DesktopEntryRegistry::EntryFile>& DesktopEntryRegistry::listing() {
     if (!listing_) {
         listing_.emplace();
         for (const int folder : openFolders(applicationFolders_, layout_.dataDirs, "/applications"))
@@ -133,12 +123,15 @@ void DesktopEntryRegistry::list(int folder, const std::string& relative, const s
             struct stat info {};
             isFolder = fstatat(dirfd(items), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
-        const std::string path = relative.empty() ? std::string(name) : relative + "/" + item->d_name;
+        if (!isFolder && !(name.size() > 8 && name.ends_with(".desktop"))) continue;
+        std::string path = relative.empty() ? std::string(name) : relative + "/" + item->d_name;
         if (isFolder) {
             if (depth < kDeepestSubfolder) list(folder, path, idPrefix + item->d_name + "-", depth + 1);
-        } else if (name.size() > 8 && name.ends_with(".desktop")) {
+        } else {
             // The first data folder that has an id decides it.
-            listing_->try_emplace(idPrefix + std::string(name.substr(0, name.size() - 8)), EntryFile{folder, path});
+            std::string id = idPrefix;
+            id += name.substr(0, name.size() - 8);
+            listing_->try_emplace(std::move(id), EntryFile{folder, std::move(path)});
         }
     }
     closedir(items);
@@ -168,33 +161,45 @@ std::optional<std::string> DesktopEntryRegistry::soleEntryRunning(const std::str
     if (!fresh) return slot->second;  // recorders often share a program
     // Files are told apart by identity, so that links to the program, and
     // links to its folder (/bin to /usr/bin), count as the program.
-    const auto target = executableFile<FileIdentity>(AT_FDCWD, layout_.root + program);
+    const auto target = executableFile(AT_FDCWD, (layout_.root + program).c_str());
     if (!target) return std::nullopt;
-    std::optional<std::string> found;
-    for (const auto& [id, file] : listing()) {
-        const DesktopEntry* entry = read(id, file);
-        if (!entry) continue;
-        const bool runs = (entry->exec && resolved(*entry->exec) == target) ||
-                          (entry->tryExec && resolved(*entry->tryExec) == target);
-        if (!runs) continue;
+    const std::string* found = nullptr;
+    for (const Launcher& launcher : launchers()) {
+        if (launcher.exec != target && launcher.tryExec != target) continue;
         if (found) return std::nullopt;  // an office suite's parts, a browser's web apps
-        found = id;
+        found = launcher.id;
     }
-    slot->second = found;
-    return found;
+    if (found) slot->second = *found;
+    return slot->second;
+}
+
+// Every application entry with the files that its programs resolve to. Only
+// the type and the programs are read here: the Name is read for the entry
+// that a lookup names, when the rules ask for it.
+const std::vector<DesktopEntryRegistry::Launcher>& DesktopEntryRegistry::launchers() {
+    if (launchers_) return *launchers_;
+    launchers_.emplace();
+    std::string text;  // one buffer for every file
+    for (const auto& [id, file] : listing()) {
+        if (!readRegularFile(file.folder, file.path.c_str(), text)) continue;
+        const DesktopEntry entry = parseDesktopEntryPrograms(text);
+        if (!entry.isApplication) continue;
+        Launcher launcher{&id, entry.exec ? resolved(*entry.exec) : std::nullopt,
+                          entry.tryExec ? resolved(*entry.tryExec) : std::nullopt};
+        if (launcher.exec || launcher.tryExec) launchers_->push_back(launcher);
+    }
+    return *launchers_;
 }
 
 // A word with a slash is a path; one without is looked up in PATH, as the
 // launcher's exec does.
-const std::optional<DesktopEntryRegistry::FileIdentity>& DesktopEntryRegistry::resolved(const std::string& word) {
+const std::optional<ProgramIdentity>& DesktopEntryRegistry::resolved(const std::string& word) {
     auto [slot, fresh] = resolved_.try_emplace(word);
     if (!fresh) return slot->second;
-    if (word.find('/') != std::string::npos) {
-        if (word.starts_with('/')) slot->second = executableFile<FileIdentity>(AT_FDCWD, layout_.root + word);
-        return slot->second;
-    }
-    for (const int folder : openFolders(pathFolders_, layout_.searchPath, ""))
-        if (folder >= 0 && (slot->second = executableFile<FileIdentity>(folder, word))) break;
+    if (word.find('/') == std::string::npos)
+        slot->second = programSearch_.find(word);
+    else if (word.starts_with('/'))
+        slot->second = executableFile(AT_FDCWD, (layout_.root + word).c_str());
     return slot->second;
 }
 

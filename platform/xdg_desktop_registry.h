@@ -2,16 +2,17 @@
 #pragma once
 // The installed desktop entries of the XDG data folders, under a root folder
 // ("" for this system). Nothing is read until a lookup asks: a lookup by id
-// opens only the files that the id can name; a lookup by executable lists
-// the folders once. Each entry file is read at most once.
+// opens only the files that the id can name; the first lookup by executable
+// lists the folders and reads the programs of every entry, once for all the
+// lookups of the run.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "posix_program_search.h"
 #include "xdg_application_rules.h"
 
 namespace platform::xdg {
@@ -30,7 +31,8 @@ XdgLayout xdgLayout(std::string root, const Environment& environment);
 
 class DesktopEntryRegistry final : public DesktopEntries {
 public:
-    explicit DesktopEntryRegistry(XdgLayout layout) : layout_(std::move(layout)) {}
+    explicit DesktopEntryRegistry(XdgLayout layout)
+        : layout_(std::move(layout)), programSearch_(layout_.root, layout_.searchPath) {}
     ~DesktopEntryRegistry() override;
     DesktopEntryRegistry(const DesktopEntryRegistry&) = delete;
     DesktopEntryRegistry& operator=(const DesktopEntryRegistry&) = delete;
@@ -43,26 +45,29 @@ private:
         int folder;        // an open applications folder
         std::string path;  // the file, relative to it
     };
-    struct FileIdentity {
-        std::uint64_t device, inode;
-        bool operator==(const FileIdentity&) const = default;
+    // An application entry by the files its Exec and TryExec run.
+    struct Launcher {
+        const std::string* id;  // its key in the listing
+        std::optional<ProgramIdentity> exec, tryExec;
     };
 
     const std::vector<int>& openFolders(std::optional<std::vector<int>>& folders, const std::vector<std::string>& paths,
                                         const char* below);
     std::optional<EntryFile> locate(const std::string& id);
-    const std::map<std::string, EntryFile>& listing();
+    const std::unordered_map<std::string, EntryFile>& listing();
     void list(int folder, const std::string& relative, const std::string& idPrefix, int depth);
     const DesktopEntry* read(const std::string& id, const EntryFile& file);
-    const std::optional<FileIdentity>& resolved(const std::string& word);
+    const std::vector<Launcher>& launchers();
+    const std::optional<ProgramIdentity>& resolved(const std::string& word);
 
     XdgLayout layout_;
     std::optional<std::vector<int>> applicationFolders_;  // each data folder's applications/, or -1
-    std::optional<std::vector<int>> pathFolders_;
-    std::optional<std::map<std::string, EntryFile>> listing_;                // desktop file id -> file
-    std::unordered_map<std::string, std::optional<DesktopEntry>> entries_;   // by id, read or not found
-    std::unordered_map<std::string, std::optional<FileIdentity>> resolved_;  // Exec word -> the file it runs
-    std::unordered_map<std::string, std::optional<std::string>> running_;    // program -> its one entry's id
+    ProgramSearch programSearch_;
+    std::optional<std::unordered_map<std::string, EntryFile>> listing_;     // desktop file id -> file
+    std::unordered_map<std::string, std::optional<DesktopEntry>> entries_;  // by id, read or not found
+    std::optional<std::vector<Launcher>> launchers_;
+    std::unordered_map<std::string, std::optional<ProgramIdentity>> resolved_;  // Exec word -> the file it runs
+    std::unordered_map<std::string, std::optional<std::string>> running_;       // program -> its one entry's id
 };
 
 }  // namespace platform::xdg

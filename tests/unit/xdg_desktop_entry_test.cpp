@@ -62,6 +62,39 @@ TEST(DesktopEntryTest, OnlyApplicationsOfTheMainGroupCount) {
     EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nTryExec=\n", {}).tryExec, std::nullopt);
 }
 
+TEST(DesktopEntryTest, TheProgramsAloneReadAsTheWholeEntryDoes) {
+    const struct {
+        const char* text;
+        bool isApplication;
+        Maybe exec, tryExec;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nName=A\nName[de]=B\nExec=a --x %U\nTryExec=a-check\n", true, "a",
+         "a-check"},
+        {"[Desktop Entry]\nType=Application\nName=A\n\n[Desktop Action New]\nExec=a --new\n", true, std::nullopt,
+         std::nullopt},  // an action's Exec is not the app's
+        {"[Other]\nExec=no\n[Desktop Entry]\nType=Application\nExec=yes\n[Desktop Entry]\nExec=late\n", true, "yes",
+         std::nullopt},
+        {"Exec=before\n[Desktop Entry]\r\nType = Application \r\nExec = \"my\\\\ app\" -x\r\nTryExec=\r\n", true,
+         "my\\ app", std::nullopt},
+        {"[Desktop Entry]\nExec=first\nExec=\nType=Link\nType=Application\nExec[de]=not\nExecute=not\n", true,
+         std::nullopt, std::nullopt},  // the last of a key counts
+        {"[Desktop Entry]\nType=Link\nExec=x\n NoDisplay=true\n\tExec=indented\nTryExec=my\\stool", false, "x",
+         "my tool"},
+        {"", false, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const DesktopEntry whole = parseDesktopEntry(c.text, localeKeys("de_DE")),
+                           programs = parseDesktopEntryPrograms(c.text);
+        EXPECT_EQ(programs.isApplication, c.isApplication) << c.text;
+        EXPECT_EQ(programs.exec, c.exec) << c.text;
+        EXPECT_EQ(programs.tryExec, c.tryExec) << c.text;
+        EXPECT_EQ(programs.name, std::nullopt) << c.text;
+        EXPECT_EQ(whole.isApplication, programs.isApplication) << c.text;
+        EXPECT_EQ(whole.exec, programs.exec) << c.text;
+        EXPECT_EQ(whole.tryExec, programs.tryExec) << c.text;
+    }
+}
+
 TEST(DesktopEntryTest, ExecProgramIsTheFirstWordUnquoted) {
     const struct {
         const char* exec;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop entry registry and the application of a process, over the
 // fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -49,9 +50,23 @@ TEST(DesktopEntryRegistryTest, TheOneEntryThatRunsAnExecutable) {
         {"/usr/bin/sh", "org.example.Try"},                // Exec's first word, whatever follows it
         {"/home/user/Apps/Tool.AppImage", "org.example.Tool"},
         {"/usr/bin/nothing", std::nullopt},
-        {"/usr/bin/plainfile", std::nullopt},  // not executable: no program at all
+        {"/usr/bin/plainfile", std::nullopt},                 // not executable: no program at all
+        {"/usr/bin/actiontool", std::nullopt},                // run only by an action, not by the app
+        {"/usr/local/bin/shadowed", "org.example.Shadowed"},  // the first folder of PATH that has it
+        {"/usr/bin/shadowed", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(registry.soleEntryRunning(c.program), c.id) << c.program;
+}
+
+TEST(DesktopEntryRegistryTest, EveryProgramIsAnsweredFromOneReadingOfTheEntries) {
+    // Lookups after the first, in any order, give what a fresh registry gives.
+    DesktopEntryRegistry shared(fixtureLayout());
+    for (const char* program : {"/usr/bin/editor", "/usr/bin/recorder", "/usr/bin/trytool", "/usr/bin/editor",
+                                "/usr/bin/recorder-alias", "/usr/local/bin/editor"}) {
+        DesktopEntryRegistry fresh(fixtureLayout());
+        EXPECT_EQ(shared.soleEntryRunning(program), fresh.soleEntryRunning(program)) << program;
+    }
+    EXPECT_EQ(shared.entry("kde-org.example.Editor")->name, Maybe("Editor")) << "the Name is read for the match";
 }
 
 TEST(DesktopEntryRegistryTest, PathSearchTakesTheFirstExecutableFile) {
@@ -62,6 +77,41 @@ TEST(DesktopEntryRegistryTest, PathSearchTakesTheFirstExecutableFile) {
     DesktopEntryRegistry registry(layout);
     EXPECT_EQ(registry.soleEntryRunning("/usr/bin/editor"), std::nullopt);
     EXPECT_EQ(registry.soleEntryRunning("/usr/bin/hiddenprog"), Maybe("org.example.Hidden"));
+}
+
+// PATH's folders as exec searches them, the listed small ones and the big
+// ones asked name by name alike.
+TEST(ProgramSearchTest, FindsTheFirstExecutableFileOfTheName) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("program-search-" + std::to_string(getpid()));
+    const auto file = [&](const fs::path& path, fs::perms perms) {
+        fs::create_directories((root / path).parent_path());
+        { std::ofstream created(root / path); }
+        fs::permissions(root / path, perms);
+    };
+    file("small/tool", fs::perms::owner_read);  // there, but no program: the search goes on
+    file("small/.hidden", fs::perms::owner_all);
+    file("big/tool", fs::perms::owner_all);
+    file("big/big-only", fs::perms::owner_all);
+    for (int i = 0; i < 1500; ++i) file("big/filler-" + std::to_string(i), fs::perms::owner_read);
+    fs::create_directory_symlink("small", root / "alias");
+    struct stat big {};
+    ASSERT_EQ(stat((root / "big").c_str(), &big), 0);
+    ASSERT_GT(big.st_size, 16384) << "the big folder should be too big to list";
+
+    const auto identity = [&](const char* path) { return platform::executableFile(AT_FDCWD, (root / path).c_str()); };
+    platform::ProgramSearch search(root.string(), {"/small", "/alias", "/missing", "/big"});
+    EXPECT_EQ(search.find("tool"), identity("big/tool"));
+    EXPECT_EQ(search.find(".hidden"), identity("small/.hidden"));
+    EXPECT_EQ(search.find("big-only"), identity("big/big-only"));
+    EXPECT_EQ(search.find("filler-7"), std::nullopt) << "not executable";
+    EXPECT_EQ(search.find("nothing"), std::nullopt);
+    EXPECT_EQ(search.find(""), std::nullopt);
+    EXPECT_EQ(search.find(".."), std::nullopt);
+    platform::ProgramSearch bigFirst(root.string(), {"/big", "/small"});
+    EXPECT_EQ(bigFirst.find("tool"), identity("big/tool"));
+    EXPECT_EQ(bigFirst.find(".hidden"), identity("small/.hidden"));
+    fs::remove_all(root);
 }
 
 struct ProcessCase {
