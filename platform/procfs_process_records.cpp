@@ -46,6 +46,7 @@ std::optional<std::string> ProcfsProcessRecords::environment() {
 }
 
 std::optional<std::string> ProcfsProcessRecords::executable() {
+    if (executableOf_) return executableOf_(pid_);
     char target[PATH_MAX];
     const ssize_t length = readlink(entry("exe").c_str(), target, sizeof target);
     if (length <= 0 || length == ssize_t(sizeof target)) return std::nullopt;

@@ -15,8 +15,16 @@ namespace platform {
 
 class ProcfsProcessRecords final : public xdg::ProcessRecords {
 public:
-    ProcfsProcessRecords(std::string root, std::int32_t pid, std::optional<std::string> serverAppId)
-        : root_(std::move(root)), pid_(pid), serverAppId_(std::move(serverAppId)) {}
+    // Where the run already reads executables once per process, `executableOf`
+    // answers for /proc/PID/exe.
+    using ExecutableOf = std::function<std::optional<std::string>(std::int32_t pid)>;
+
+    ProcfsProcessRecords(std::string root, std::int32_t pid, std::optional<std::string> serverAppId,
+                         ExecutableOf executableOf = {})
+        : root_(std::move(root)),
+          pid_(pid),
+          serverAppId_(std::move(serverAppId)),
+          executableOf_(std::move(executableOf)) {}
 
     std::optional<std::string> flatpakInfo() override;
     std::optional<std::string> cgroups() override;
@@ -32,6 +40,7 @@ private:
     std::string root_;
     std::int32_t pid_;
     std::optional<std::string> serverAppId_;
+    ExecutableOf executableOf_;
 };
 
 // The processes of this system (under `root`) that run sandboxed as the

@@ -125,7 +125,10 @@ AudioPlatform openAudioPlatform() {
         std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 2, 0}),
         std::make_unique<ProcessObjectTable>(load),
         std::make_unique<ProcfsProcessPath>(processes),
-        std::make_unique<XdgRunningApplications>(xdg::xdgLayout("", std::getenv), appIdOf),
+        std::make_unique<XdgRunningApplications>(
+            xdg::xdgLayout("", std::getenv), appIdOf,
+            // The same reading of /proc/PID/exe as the scan's and the path's.
+            [processes](std::int32_t pid) { return processes->executablePath(pid); }),
     };
 }
 

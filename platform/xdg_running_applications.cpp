@@ -27,7 +27,7 @@ private:
 
 std::unique_ptr<RunningApplication> XdgRunningApplications::runningApplicationWithProcessIdentifier(std::int32_t pid) {
     if (pid <= 0) return nullptr;
-    ProcfsProcessRecords records(root_, pid, serverAppIds_ ? serverAppIds_(pid) : std::nullopt);
+    ProcfsProcessRecords records(root_, pid, serverAppIds_ ? serverAppIds_(pid) : std::nullopt, executableOf_);
     auto application = xdg::identifyApplication(records, registry_);
     if (!application) return nullptr;
     return std::make_unique<XdgRunningApplication>(pid, std::move(*application));

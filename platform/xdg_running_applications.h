@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "procfs_process_records.h"
 #include "running_applications.h"
 #include "xdg_desktop_registry.h"
 
@@ -17,8 +18,12 @@ public:
     // The app id that the sound server reported for a pid, if any.
     using ServerAppIds = std::function<std::optional<std::string>(std::int32_t pid)>;
 
-    XdgRunningApplications(xdg::XdgLayout layout, ServerAppIds serverAppIds)
-        : root_(layout.root), registry_(std::move(layout)), serverAppIds_(std::move(serverAppIds)) {}
+    XdgRunningApplications(xdg::XdgLayout layout, ServerAppIds serverAppIds,
+                           ProcfsProcessRecords::ExecutableOf executableOf = {})
+        : root_(layout.root),
+          registry_(std::move(layout)),
+          serverAppIds_(std::move(serverAppIds)),
+          executableOf_(std::move(executableOf)) {}
 
     std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override;
     // No window system is asked here.
@@ -28,6 +33,7 @@ private:
     std::string root_;
     xdg::DesktopEntryRegistry registry_;
     ServerAppIds serverAppIds_;
+    ProcfsProcessRecords::ExecutableOf executableOf_;
 };
 
 }  // namespace platform
