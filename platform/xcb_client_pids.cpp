@@ -27,8 +27,9 @@ std::optional<pid_t> parentOf(pid_t pid) {
 
 }  // namespace
 
-std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(
-    const std::vector<std::uint32_t>& windows, const std::vector<pid_t>& compositorProcesses, Deadline deadline) {
+std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
+                                                                        const std::vector<pid_t>& compositorProcesses,
+                                                                        Deadline deadline) {
     std::map<std::uint32_t, std::int32_t> pids;
     if (windows.empty()) return pids;
     const auto link = XcbLink::open(deadline);

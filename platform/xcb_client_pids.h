@@ -21,7 +21,7 @@ namespace platform {
 // vouch for are left out; nothing at all when the X server could not be
 // asked in time, so that a view is never taken for one it has no pid for.
 std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                         const std::vector<pid_t>& compositorProcesses,
-                                                         Deadline deadline);
+                                                                        const std::vector<pid_t>& compositorProcesses,
+                                                                        Deadline deadline);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // The bounded X connect against a fake X server of the test's own, on the
 // abstract socket the X library tries first: it answers each setup request
 // with a bare success.
+#include "xcb_bounded_connect.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "posix_unix_socket.h"
-#include "xcb_bounded_connect.h"
 
 namespace {
 
