@@ -92,7 +92,7 @@ public:
     void boundWaitsBy(Deadline limit) override { limit_ = limit; }
 
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        return std::make_unique<ListedWindowsCursor>(kwin::onScreenWindows(snapshot(), xPids()));
+        return std::make_unique<ListedWindowsCursor>(kwin::onScreenWindows(snapshot(), xPids(), xPidsAnswered_));
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return kwin::activationPolicyOf(pid, snapshot(), xPids());
@@ -113,7 +113,7 @@ public:
         bus_->processUntil(MonotonicClock::time_point{}, [] { return false; });
         if (!active_) return std::nullopt;
         if (active_->x11Window && !xPids_.contains(active_->x11Window))
-            xPids_.merge(xwaylandClientPids({active_->x11Window}, compositor_, limit_));
+            if (auto more = xwaylandClientPids({active_->x11Window}, compositor_, limit_)) xPids_.merge(*more);
         return kwin::trustedPid(*active_, xPids_);
     }
 
@@ -128,7 +128,9 @@ private:
     const kwin::Snapshot& snapshot() {
         if (!snapshot_) {
             snapshot_ = takeSnapshot().value_or(kwin::Snapshot{});
-            xPids_ = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_);
+            auto pids = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_);
+            xPidsAnswered_ = pids.has_value();
+            xPids_ = std::move(pids).value_or(std::map<std::uint32_t, std::int32_t>{});
         }
         return *snapshot_;
     }
@@ -173,6 +175,7 @@ private:
     std::optional<std::string> snapshotText_;
     std::optional<kwin::Snapshot> snapshot_;
     std::map<std::uint32_t, std::int32_t> xPids_;
+    bool xPidsAnswered_ = true;  // false when the X server did not answer in time
     std::unique_ptr<KwinScript> activation_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;

@@ -62,7 +62,10 @@ std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot);
 
 // The on-screen windows front to back, each numbered by its place in the
 // snapshot (from 1), with layer, alpha and the trusted pid when there is one.
-std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids);
+// When the X server could not be asked (`xPidsAnswered` false), the list
+// ends before the first XWayland window, whose owner is then unknown.
+std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids,
+                                          bool xPidsAnswered = true);
 
 std::int64_t windowLayer(const Window& window);
 

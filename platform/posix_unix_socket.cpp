@@ -6,12 +6,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 namespace platform {
 namespace {
+
+constexpr int kFullQueueRetryMs = 5;
 
 // Waits for `events` on `fd`, retrying after signals, until the deadline.
 bool waitFor(int fd, short events, Deadline deadline) {
@@ -62,8 +65,15 @@ UniqueFd connectUnixSocket(const std::string& path, Deadline deadline) {
     for (;;) {
         if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EINPROGRESS) return {};
-        // A full listen queue: wait for room, then see whether the connection was made.
+        if (errno == EAGAIN) {
+            // A full listen queue refuses without starting a connection (and the
+            // socket polls writable all the same): ask again shortly, until the deadline.
+            const int left = millisecondsLeft(deadline);
+            if (left == 0) return {};
+            poll(nullptr, 0, std::min(left, kFullQueueRetryMs));
+            continue;
+        }
+        if (errno != EINPROGRESS) return {};
         if (!waitFor(fd.get(), POLLOUT, deadline)) return {};
         int error = 0;
         socklen_t length = sizeof error;

@@ -94,10 +94,11 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree) {
     return ids;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids, bool xPidsAnswered) {
     std::vector<ListedWindow> list;
     for (const View& view : tree.views) {
         if (!view.visible) continue;
+        if (view.x11Window && !xPidsAnswered) break;
         PlatformValue::Dictionary info{
             {{std::string(kWindowLayerKey)}, {std::int64_t(0)}},
             {{std::string(kWindowAlphaKey)}, {std::int64_t(1)}},

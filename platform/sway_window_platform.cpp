@@ -46,7 +46,7 @@ public:
 
     // sway's list is always of on-screen views, and it has no desktop elements.
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids()));
+        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids(), xPidsAnswered_));
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return sway::activationPolicyOf(pid, tree(), xPids());
@@ -69,7 +69,7 @@ public:
         const sway::View* view = now ? sway::focusedView(*now) : nullptr;
         if (!view) return std::nullopt;
         if (view->x11Window && !xPids_.contains(view->x11Window))
-            xPids_.merge(xwaylandClientPids({view->x11Window}, {compositor_}, deadline_));
+            if (auto more = xwaylandClientPids({view->x11Window}, {compositor_}, deadline_)) xPids_.merge(*more);
         return sway::trustedPid(*view, xPids_);
     }
 
@@ -99,7 +99,9 @@ private:
     const sway::Tree& tree() {
         if (!snapshot_) {
             snapshot_ = fetchTree().value_or(sway::Tree{});
-            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
+            auto pids = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
+            xPidsAnswered_ = pids.has_value();
+            xPids_ = std::move(pids).value_or(sway::XClientPids{});
         }
         return *snapshot_;
     }
@@ -119,6 +121,7 @@ private:
     Deadline deadline_;
     std::optional<sway::Tree> snapshot_;
     sway::XClientPids xPids_;
+    bool xPidsAnswered_ = true;  // false when the X server did not answer in time
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kX11TcpPort = 6000;
 constexpr char kCookieName[] = "MIT-MAGIC-COOKIE-1";
+constexpr int kFullQueueRetryMs = 5;
 
 class Descriptor {
 public:
@@ -68,8 +70,16 @@ bool waitFor(int fd, short events, MonotonicClock::time_point limit) {
 Descriptor connectSocket(int family, const sockaddr* address, socklen_t length, MonotonicClock::time_point limit) {
     Descriptor socket_(socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket_.get() < 0) return Descriptor();
-    if (connect(socket_.get(), address, length) == 0) return socket_;
-    if (errno != EINPROGRESS && errno != EAGAIN) return Descriptor();
+    for (;;) {
+        if (connect(socket_.get(), address, length) == 0) return socket_;
+        if (errno == EINPROGRESS) break;
+        // A local server's full listen queue refuses without starting a
+        // connection: ask again shortly, until the limit.
+        if (errno != EAGAIN) return Descriptor();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - MonotonicClock::now()).count();
+        if (left <= 0) return Descriptor();
+        poll(nullptr, 0, int(std::min<decltype(left)>(left, kFullQueueRetryMs)));
+    }
     if (!waitFor(socket_.get(), POLLOUT, limit)) return Descriptor();
     int error = 0;
     socklen_t size = sizeof error;

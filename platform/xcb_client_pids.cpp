@@ -27,13 +27,13 @@ std::optional<pid_t> parentOf(pid_t pid) {
 
 }  // namespace
 
-std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                         const std::vector<pid_t>& compositorProcesses,
-                                                         Deadline deadline) {
+std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
+                                                                        const std::vector<pid_t>& compositorProcesses,
+                                                                        Deadline deadline) {
     std::map<std::uint32_t, std::int32_t> pids;
     if (windows.empty()) return pids;
     const auto link = XcbLink::open(deadline);
-    if (!link) return pids;
+    if (!link) return std::nullopt;
     xcb_connection_t* c = link->connection();
     // The compositor may create the X sockets itself and hand them to XWayland.
     const auto isCompositor = [&](std::optional<pid_t> pid) {
@@ -45,6 +45,7 @@ std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::
     if (!link->hasResourceExtension()) return pids;
 
     const auto version = link->await<xcb_res_query_version_reply_t>(xcb_res_query_version(c, 1, 2));
+    if (link->failed()) return std::nullopt;
     if (!version || (version->server_major == 1 && version->server_minor < 2)) return pids;
 
     std::vector<xcb_res_query_client_ids_cookie_t> cookies;
@@ -65,6 +66,7 @@ std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::
             }
         }
     }
+    if (link->failed()) return std::nullopt;  // the later windows' answers did not come in time
     return pids;
 }
 

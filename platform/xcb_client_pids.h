@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "posix_unix_socket.h"
@@ -17,9 +18,10 @@ namespace platform {
 // X server of DISPLAY, and only when that server is an XWayland that the
 // compositor runs: the pid behind the X socket is one of the compositor's
 // processes (which made the socket) or a child of one. Windows it cannot
-// vouch for are left out.
-std::map<std::uint32_t, std::int32_t> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                         const std::vector<pid_t>& compositorProcesses,
-                                                         Deadline deadline);
+// vouch for are left out; nothing at all when the X server could not be
+// asked in time, so that a view is never taken for one it has no pid for.
+std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
+                                                                        const std::vector<pid_t>& compositorProcesses,
+                                                                        Deadline deadline);
 
 }  // namespace platform

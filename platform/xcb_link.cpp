@@ -78,6 +78,8 @@ void* XcbLink::awaitReply(unsigned int sequence) {
         xcb_flush(xcb_);
         if (xcb_poll_for_reply(xcb_, sequence, &reply, &error)) {
             std::free(error);  // an X error: no such window, for one
+            // A broken connection answers at once, with nothing.
+            if (!reply && xcb_connection_has_error(xcb_)) failed_ = true;
             return reply;
         }
         if (!waitForInput(limit_)) {

@@ -40,9 +40,10 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 
-std::vector<Listed> listed(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids) {
+std::vector<Listed> listed(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids,
+                           bool xPidsAnswered = true) {
     std::vector<Listed> out;
-    for (const auto& window : onScreenWindows(snapshot, xPids)) {
+    for (const auto& window : onScreenWindows(snapshot, xPids, xPidsAnswered)) {
         const auto info = *focusback::windowInfo(window.info);
         const auto pid = info.find(platform::kWindowOwnerPidKey);
         out.push_back({*focusback::exactInt64(info.at(platform::kWindowLayerKey)),
@@ -64,6 +65,8 @@ TEST(KwinWindowRulesTest, OnScreenWindowsFrontToBackWithLayerAlphaAndTrustedPid)
                                                          {0, 0.5, 10, 6},
                                                          {0, 1.0, 60, 7}}));
     EXPECT_EQ(listed(snapshot, {{4194304u, 41}})[3], (Listed{0, 1.0, 41, 5}));
+    // An X server that did not answer leaves its owner unknown: the windows behind it are no answer.
+    EXPECT_EQ(listed(snapshot, {}, false), (std::vector<Listed>{{25, 1.0, 50, 1}, {20, 1.0, 50, 2}, {3, 1.0, 30, 3}}));
 }
 
 Window ofKind(WindowKind kind, bool keepAbove = false) {

@@ -93,6 +93,8 @@ TEST(SwayTreeRulesTest, AnXWaylandViewIsOwnedByTheClientTheXServerNames) {
     EXPECT_EQ(trustedPid(xview, {{0x400001u, 21}}), 21);
     EXPECT_EQ(x11Windows(tree), (std::vector<std::uint32_t>{0x400001u}));
     EXPECT_EQ(ownerPids(onScreenWindows(tree, {{0x400001u, 21}})), (std::vector<std::int64_t>{30, 21, 40, 10}));
+    // An X server that did not answer leaves the view's owner unknown: the views behind it are no answer.
+    EXPECT_EQ(ownerPids(onScreenWindows(tree, {}, false)), (std::vector<std::int64_t>{30}));
     EXPECT_EQ(activationPolicyOf(20, tree), platform::ActivationPolicy::prohibited);
     EXPECT_EQ(activationTarget(21, std::nullopt, tree, {{0x400001u, 21}}), 12);
 }

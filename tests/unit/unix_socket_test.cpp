@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "posix_unix_socket.h"
 #include "procfs_socket_holder.h"
@@ -79,6 +81,33 @@ TEST_F(UnixSocketTest, ReadsGiveUpAtTheDeadlineWhenThePeerStaysSilent) {
     EXPECT_EQ(std::string(text, 2), "ab");
     served = platform::UniqueFd{};
     EXPECT_FALSE(platform::readExactly(client.get(), text, 1, MonotonicClock::now() + 1s));  // closed
+}
+
+// A listener whose queue is full refuses at once; the connection is made
+// only when it has room again, and never after the deadline.
+TEST_F(UnixSocketTest, AFullListenQueueIsWaitedOutUntilTheDeadline) {
+    const auto listener = bound("busy", true);
+    std::vector<platform::UniqueFd> queued;
+    for (int i = 0; i < 64; ++i) {
+        platform::UniqueFd fd{socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0)};
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path("busy").c_str(), sizeof address.sun_path - 1);
+        if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) break;
+        queued.push_back(std::move(fd));
+    }
+    ASSERT_LT(queued.size(), 64u);
+
+    EXPECT_FALSE(platform::connectUnixSocket(path("busy"), MonotonicClock::now() + 50ms));
+
+    std::thread accepting([&] {
+        std::this_thread::sleep_for(50ms);
+        platform::UniqueFd served{accept(listener.get(), nullptr, nullptr)};
+    });
+    const auto client = platform::connectUnixSocket(path("busy"), MonotonicClock::now() + 2s);
+    accepting.join();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(platform::peerProcessId(client.get()), getpid());
 }
 
 TEST_F(UnixSocketTest, AProcessHoldsTheListeningSocketItHasOpen) {
