@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -93,8 +94,15 @@ std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states) {
     for (;;) {
         // The kernel sizes its dump messages to the buffers we read with; a
         // cut one would lose sockets, so it fails the dump.
-        const ssize_t received = recv(netlink.get(), buffer.data(), buffer.size(), MSG_TRUNC);
-        if (received <= 0 || std::size_t(received) > buffer.size()) return std::nullopt;
+        sockaddr_nl sender{};
+        socklen_t senderSize = sizeof sender;
+        const ssize_t received = recvfrom(netlink.get(), buffer.data(), buffer.size(), MSG_TRUNC,
+                                          reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        if (received < 0 && errno == EINTR) continue;
+        if (received <= 0) return std::nullopt;
+        // Only the kernel's answer counts; another process may write to us too.
+        if (senderSize != sizeof sender || sender.nl_pid != 0) continue;
+        if (std::size_t(received) > buffer.size()) return std::nullopt;
         int left = int(received);
         for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
