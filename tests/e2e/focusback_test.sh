@@ -140,9 +140,11 @@ desktop_cases() {
     stop_windows
 }
 
+e2e_progress "no window manager"
 desktop_cases none
 
 for wm in openbox fluxbox; do
+    e2e_progress "starting $wm"
     if ! x_start_window_manager "$wm"; then
         fail "$wm starts" "$(tail -5 "$E2E_DIR/wm.log")"
         continue
@@ -165,7 +167,8 @@ many_windows_case() {  # many_windows_case CROWD
     check "openbox: the document behind them is active" test "$(x_active_window)" = "$document"
     stop_windows
 }
-x_start_window_manager openbox
+e2e_progress "many windows under openbox"
+x_start_window_manager openbox || fail "openbox starts" "$(tail -5 "$E2E_DIR/wm.log")"
 many_windows_case 0
 many_windows_case 898
 
@@ -179,7 +182,7 @@ stop_windows
 x_stop_window_manager
 
 # A window the window manager will not focus: the wait runs out.
-x_start_window_manager openbox
+x_start_window_manager openbox || fail "openbox starts again" "$(tail -5 "$E2E_DIR/wm.log")"
 x_open_window --title plain
 x_open_window --no-input --title unfocusable
 expect_status "openbox: window that cannot be activated" 1 "$NOBODY"
