@@ -47,8 +47,11 @@ e2e_spawn() {
     E2E_PIDS+=("$!")
 }
 
-# Microseconds since the epoch, from the shell itself (no process to fork).
-e2e_now_us() { local now=${EPOCHREALTIME/[.,]/}; echo "$((10#$now))"; }
+# Microseconds since the epoch, from the shell itself where it can (bash 5).
+e2e_now_us() {
+    local now=${EPOCHREALTIME:-}
+    if [ -n "$now" ]; then echo "$((10#${now/[.,]/}))"; else echo "$(($(date +%s%N) / 1000))"; fi
+}
 E2E_START_US=$(e2e_now_us)
 # Seconds since the script started, for the progress lines.
 e2e_elapsed() {
