@@ -119,7 +119,9 @@ open_app() {  # open_app WINDOWS ARGS...: sets APP_PID
     shift
     e2e_spawn env GDK_BACKEND=wayland gjs "$GTK_TEST_APP" "$@" >"$out" 2>>"$E2E_DIR/clients.log"
     APP_PID=$!
-    e2e_wait_until 10 test -s "$out" && e2e_wait_until 15 gnome_windows_settled "$APP_PID" "$count"
+    # gjs and GTK take seconds to start on a busy machine; one that exits fails at once.
+    e2e_wait_until 30 eval "[ -s '$out' ] || ! e2e_running $APP_PID" && [ -s "$out" ] &&
+        e2e_wait_until 15 gnome_windows_settled "$APP_PID" "$count"
 }
 for app_case in "two windows:2:back front" "a modal dialog:2:--dialog main"; do
     IFS=: read -r name count args <<<"$app_case"

@@ -115,7 +115,9 @@ check_traced_run() {  # check_traced_run NAME STATUS EXPECTED LOG COOKIE FILES..
     local name=$1 status=$2 expected=$3 log=$4 cookie=$5
     shift 5
     check "$name: exit status 0" test "$status" -eq 0
-    check "$name: reports $expected" test "$(jq -cS 'sort_by(.pid)' "$OUT" 2>/dev/null)" = "$expected"
+    local actual
+    actual=$(jq -cS 'sort_by(.pid)' "$OUT" 2>/dev/null)
+    if [ "$actual" = "$expected" ]; then pass "$name: reports $expected"; else fail "$name: reports $expected" "got $actual"; fi
     local writes
     writes=$(writes_in_trace "$log" "$cookie")
     if [ -z "$writes" ] && grep -q execve "$log"; then pass "$name: nothing written"; else fail "$name: nothing written" "$writes"; fi
@@ -353,7 +355,7 @@ recorder_cases() {
     # A recorder that stops is gone from the next report.
     e2e_stop "$sox"
     gone() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq length "$OUT")" -eq $((live - 1)) ]; }
-    check "$server: a stopped recorder is gone" e2e_wait_until 15 gone
+    if e2e_wait_until 15 gone; then pass "$server: a stopped recorder is gone"; else fail "$server: a stopped recorder is gone" "got $(cat "$OUT")"; fi
 
     # A reader that goes away before the report is written does not change the status.
     env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" 2>"$ERR" | true
