@@ -39,9 +39,9 @@ open_window() {  # open_window wayland|x ARGS...
     fi
     WINDOW_PID=$!
     if gnome_name_has_owner; then
-        e2e_wait_until 5 gnome_windows_settled "$WINDOW_PID" 1
+        e2e_wait_until 15 gnome_windows_settled "$WINDOW_PID" 1
     else  # nobody to ask but the client
-        e2e_wait_until 5 test -s "$out"
+        e2e_wait_until 15 test -s "$out"
     fi
 }
 
@@ -69,16 +69,16 @@ expect_at_once "no window"
 open_window wayland --title first || fail "a Wayland window opens"
 first=$WINDOW_PID
 gnome_activate_pid "$first"
-e2e_wait_until 2 gnome_has_focus "$first" || fail "the first window takes the focus"
+e2e_wait_until 10 gnome_has_focus "$first" || fail "the first window takes the focus"
 open_window wayland --title second || fail "a second Wayland window opens"
 gnome_set_overview true
-e2e_wait_until 2 gnome_overview_active
+e2e_wait_until 10 gnome_overview_active
 front=$(gnome_front_owner)
 
 expect_status "the front window's owner, from the overview" 0 "$NOBODY"
 expect_focus "the front window's owner has the focus" "$front"
 gnome_overview_hidden() { ! gnome_overview_active; }
-check "the overview is hidden (after its animation)" e2e_wait_until 2 gnome_overview_hidden
+check "the overview is hidden (after its animation)" e2e_wait_until 10 gnome_overview_hidden
 
 expect_status "the caller's own window in front" 2 "$front"
 expect_focus "the focus stays after status 2" "$front"
@@ -94,7 +94,7 @@ open_window wayland --minimize --title minimised
 check "the minimised window is listed as minimised" eval "gnome_call ListWindows | grep -qE \"[ (]$WINDOW_PID, 'normal', false, true\""
 for pid in "$utility" "$helper"; do
     gnome_activate_pid "$pid"
-    e2e_wait_until 2 gnome_has_focus "$pid"
+    e2e_wait_until 10 gnome_has_focus "$pid"
     expect_status "focus on a $([ "$pid" = "$utility" ] && echo utility || echo skip-taskbar) window, others in front" 0 "$NOBODY"
     expect_focus "the ordinary window's owner has the focus again" "$front"
 done
@@ -106,14 +106,16 @@ open_app() {  # open_app WINDOWS ARGS...: sets APP_PID
     shift
     e2e_spawn env GDK_BACKEND=wayland gjs "$GTK_TEST_APP" "$@" >"$out" 2>>"$E2E_DIR/clients.log"
     APP_PID=$!
-    e2e_wait_until 10 test -s "$out" && e2e_wait_until 5 gnome_windows_settled "$APP_PID" "$count"
+    # gjs and GTK take seconds to start on a busy machine; one that exits fails at once.
+    e2e_wait_until 30 eval "[ -s '$out' ] || ! e2e_running $APP_PID" && [ -s "$out" ] &&
+        e2e_wait_until 15 gnome_windows_settled "$APP_PID" "$count"
 }
 for app_case in "two windows:2:back front" "a modal dialog:2:--dialog main"; do
     IFS=: read -r name count args <<<"$app_case"
     # shellcheck disable=SC2086
     open_app "$count" $args || fail "$name: the GTK application shows its windows"
     gnome_activate_pid "$helper"  # the focus goes to a window that is passed over
-    e2e_wait_until 2 gnome_has_focus "$helper"
+    e2e_wait_until 10 gnome_has_focus "$helper"
     front_window=$(gnome_window_of "$APP_PID" normal) before=$(gnome_call ListWindows)
     expect_status "$name: the application in front" 0 "$NOBODY"
     expect_focus "$name: the application has the focus" "$APP_PID"
@@ -134,10 +136,10 @@ kill -CONT "$GNOME_SHELL_PID"
 # Disabled at run time (as the lock screen does), the extension lets its name
 # go, and focusback sees no desktop.
 gnome_set_extension_enabled false
-e2e_wait_until 5 gnome_name_released
+e2e_wait_until 15 gnome_name_released
 expect_at_once "the extension disabled"
 gnome_set_extension_enabled true
-e2e_wait_until 5 gnome_extension_owns_name
+e2e_wait_until 15 gnome_extension_owns_name
 expect_status "the extension enabled again" 0 "$NOBODY"
 gnome_stop_shell
 
@@ -148,7 +150,7 @@ expect_at_once "the extension not installed"
 
 # Another process takes the extension's name and answers as it would.
 e2e_spawn gjs -c "$(gnome_impostor_script "$WINDOW_PID")" >"$E2E_DIR/impostor.log" 2>>"$E2E_DIR/clients.log"
-e2e_wait_until 5 gnome_name_has_owner || fail "the impostor takes the name"
+e2e_wait_until 15 gnome_name_has_owner || fail "the impostor takes the name"
 expect_at_once "the name owned by another process than the shell"
 check "the impostor was never called" test ! -s "$E2E_DIR/impostor.log"
 gnome_stop_shell

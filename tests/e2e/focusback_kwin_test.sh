@@ -31,14 +31,14 @@ open_wayland() {  # open_wayland TITLE: sets WINDOW_PID
     local out="$E2E_DIR/window.$1"
     e2e_spawn "$WAYLAND_TEST_WINDOW" --title "$1" --app-id "$1" >"$out" 2>>"$E2E_DIR/window.log"
     WINDOW_PID=$!
-    e2e_wait_until 5 grep -q mapped "$out" && e2e_wait_until 5 kwin_has_window "$1"
+    e2e_wait_until 15 grep -q mapped "$out" && e2e_wait_until 15 kwin_has_window "$1"
 }
 open_x11() {  # open_x11 TITLE [xcb_test_window options]: sets WINDOW_PID
     local title=$1 out="$E2E_DIR/window.$1"
     shift
     e2e_spawn "$XCB_TEST_WINDOW" --title "$title" "$@" >"$out" 2>>"$E2E_DIR/window.log"
     WINDOW_PID=$!
-    e2e_wait_until 5 test -s "$out" && e2e_wait_until 5 kwin_has_window "$title"
+    e2e_wait_until 15 test -s "$out" && e2e_wait_until 15 kwin_has_window "$title"
 }
 
 expect_status "no window" 1 123
@@ -109,7 +109,7 @@ OTHER_BUS="unix:path=$E2E_DIR/other-bus"
 # org.kde.KWin owned by a process that is not the compositor: nothing is asked of it.
 DBUS_SESSION_BUS_ADDRESS=$OTHER_BUS e2e_spawn "$SILENT_BUS_NAME" org.kde.KWin >"$E2E_DIR/impostor.out"
 IMPOSTOR=$!
-e2e_wait_until 5 grep -q ready "$E2E_DIR/impostor.out" || fail "impostor starts"
+e2e_wait_until 15 grep -q ready "$E2E_DIR/impostor.out" || fail "impostor starts"
 kwin_eval "$ACTIVATE activate(\"palette\"); out(1);" >/dev/null
 DBUS_SESSION_BUS_ADDRESS=$OTHER_BUS expect_status "org.kde.KWin owned by another process" 1 "$NOBODY"
 check "it ends at once" test "$ELAPSED_MS" -lt 700
@@ -119,7 +119,7 @@ e2e_stop "$IMPOSTOR"
 # A compositor whose bus name never answers: given up at the run's bound.
 DBUS_SESSION_BUS_ADDRESS=$OTHER_BUS e2e_spawn "$SILENT_BUS_NAME" org.kde.KWin "$KWIN_RUNTIME/silent-wayland" >"$E2E_DIR/silent.out"
 SILENT=$!
-e2e_wait_until 5 grep -q ready "$E2E_DIR/silent.out" || fail "silent compositor starts"
+e2e_wait_until 15 grep -q ready "$E2E_DIR/silent.out" || fail "silent compositor starts"
 WAYLAND_DISPLAY=silent-wayland DBUS_SESSION_BUS_ADDRESS=$OTHER_BUS expect_status "a KWin name that never answers" 1 "$NOBODY"
 check "it gives up after about 0.8 s ($ELAPSED_MS ms)" test "$ELAPSED_MS" -ge 700 -a "$ELAPSED_MS" -lt 2500
 e2e_stop "$SILENT"

@@ -34,15 +34,23 @@ env -u DISPLAY "$FOCUSBACK" 123 >"$OUT" 2>"$ERR"
 check "no DISPLAY: status 1" test $? -eq 1
 
 # An X server that accepts the connection and never answers: the wait is bounded.
-HUNG_PORT=$((6000 + 40 + RANDOM % 50))
+# It takes a free display port, tried in random order, so that two
+# runs at once (the release and the sanitizer build) never share one.
 e2e_spawn python3 -c '
-import socket, sys
-s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+import os, random, socket, sys
+s = socket.socket()
+for port in random.sample(range(6040, 6100), 60):
+    try: s.bind(("127.0.0.1", port)); break
+    except OSError: pass
+s.listen(8)
+with open(sys.argv[1] + ".new", "w") as f: f.write(str(port))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
 conns = []
 while True: conns.append(s.accept()[0])
-' "$HUNG_PORT"
-e2e_wait_until 5 python3 -c 'import socket,sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$HUNG_PORT"
+' "$E2E_DIR/hung-port"
+e2e_wait_until 15 test -s "$E2E_DIR/hung-port"
+HUNG_PORT=$(cat "$E2E_DIR/hung-port" 2>/dev/null)
+[ -n "$HUNG_PORT" ] || fail "an X server that never answers listens"
 DISPLAY="127.0.0.1:$((HUNG_PORT - 6000))" expect_status "X server that never answers" 1 123
 check "it gives up within a few seconds" test "$ELAPSED_MS" -lt 3000
 # The caller's signal mask and dispositions are inherited across exec: no wait may rely on a signal.
@@ -120,9 +128,11 @@ desktop_cases() {
     stop_windows
 }
 
+e2e_progress "no window manager"
 desktop_cases none
 
 for wm in openbox fluxbox; do
+    e2e_progress "starting $wm"
     if ! x_start_window_manager "$wm"; then
         fail "$wm starts" "$(tail -5 "$E2E_DIR/wm.log")"
         continue
@@ -137,15 +147,18 @@ done
 many_windows_case() {  # many_windows_case CROWD
     local crowd=$1 document
     [ "$crowd" -gt 0 ] && { x_open_windows "$crowd" --count "$crowd" --title crowd || fail "$crowd windows open"; }
+    e2e_progress "$crowd windows open"
     x_open_window --title document
     document=$WINDOW_ID
     x_open_windows 100 --count 100 --state skip-taskbar --title helper || fail "100 skip-taskbar windows open"
+    e2e_progress "100 skip-taskbar windows open"
     x_open_window --type utility --title palette
     expect_status "openbox: $((crowd + 102)) windows, 100 skip-taskbar ones in front" 0 "$NOBODY"
     check "openbox: the document behind them is active" test "$(x_active_window)" = "$document"
     stop_windows
 }
-x_start_window_manager openbox
+e2e_progress "many windows under openbox"
+x_start_window_manager openbox || fail "openbox starts" "$(tail -5 "$E2E_DIR/wm.log")"
 many_windows_case 0
 many_windows_case 898
 
@@ -159,7 +172,7 @@ stop_windows
 x_stop_window_manager
 
 # A window the window manager will not focus: the wait runs out.
-x_start_window_manager openbox
+x_start_window_manager openbox || fail "openbox starts again" "$(tail -5 "$E2E_DIR/wm.log")"
 x_open_window --title plain
 x_open_window --no-input --title unfocusable
 expect_status "openbox: window that cannot be activated" 1 "$NOBODY"

@@ -106,7 +106,7 @@ cases_on() {
     # The same app's second sandbox: a shell runs the recorder, which states a pid no process of the app has.
     sandboxed /bin/sh -c 'env PULSE_PROP_OVERRIDE_application.process.id=7 /app/bin/recorder --source microphone; :'
     local spoofer=$!
-    e2e_wait_until 10 streams_ready 4 || fail "$server: 4 recording streams open" "$(cat "$CLIENT_LOG")"
+    e2e_wait_until 30 streams_ready 4 || fail "$server: 4 recording streams open" "$(cat "$CLIENT_LOG")"
     local inner spoofed
     inner=$(sandboxed_command_pid "$sandbox")
     spoofed=$(sandboxed_command_pid "$spoofer")
@@ -115,7 +115,7 @@ cases_on() {
     all_live() { run_micprobe LANG=de_DE.UTF-8 && [ "$(jq length "$OUT")" -ge "$1" ]; }
     local expected=2
     [ "$server" = pipewire ] && expected=3
-    e2e_wait_until 5 all_live "$expected"
+    e2e_wait_until 15 all_live "$expected"
 
     run_micprobe LANG=de_DE.UTF-8
     check "$server: exit status 0" test $? -eq 0

@@ -115,7 +115,9 @@ check_traced_run() {  # check_traced_run NAME STATUS EXPECTED LOG COOKIE FILES..
     local name=$1 status=$2 expected=$3 log=$4 cookie=$5
     shift 5
     check "$name: exit status 0" test "$status" -eq 0
-    check "$name: reports $expected" test "$(jq -cS 'sort_by(.pid)' "$OUT" 2>/dev/null)" = "$expected"
+    local actual
+    actual=$(jq -cS 'sort_by(.pid)' "$OUT" 2>/dev/null)
+    if [ "$actual" = "$expected" ]; then pass "$name: reports $expected"; else fail "$name: reports $expected" "got $actual"; fi
     local writes
     writes=$(writes_in_trace "$log" "$cookie")
     if [ -z "$writes" ] && grep -q execve "$log"; then pass "$name: nothing written"; else fail "$name: nothing written" "$writes"; fi
@@ -317,11 +319,11 @@ recorder_cases() {
         --property application.process.binary="${RECORDER##*/}" 2>>"$CLIENT_LOG"
     streams=$((streams + 3 + 4)) # the monitor, meter and corked streams; the spoofers and their victim
     streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
-    e2e_wait_until 10 streams_ready || fail "$server: $streams recording streams open" "$(pulse_client pactl list short source-outputs)"
+    e2e_wait_until 30 streams_ready || fail "$server: $streams recording streams open" "$(pulse_client pactl list short source-outputs)"
     cp "$RECORDER" "$gone.new" && mv "$gone.new" "$gone"
     # PipeWire links a new stream to its source a moment after it opens.
     all_live() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq length "$OUT")" -ge "$live" ]; }
-    e2e_wait_until 5 all_live
+    e2e_wait_until 15 all_live
 
     run_micprobe "$PULSE_RUNTIME"
     check "$server recorders: exit status 0" test $? -eq 0
@@ -353,7 +355,7 @@ recorder_cases() {
     # A recorder that stops is gone from the next report.
     e2e_stop "$sox"
     gone() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq length "$OUT")" -eq $((live - 1)) ]; }
-    check "$server: a stopped recorder is gone" e2e_wait_until 5 gone
+    if e2e_wait_until 15 gone; then pass "$server: a stopped recorder is gone"; else fail "$server: a stopped recorder is gone" "got $(cat "$OUT")"; fi
 
     # A reader that goes away before the report is written does not change the status.
     env -i PATH="$PATH" HOME="$PROBE_HOME" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" 2>"$ERR" | true
@@ -373,15 +375,17 @@ self_claim_case() {
     local server=$1 report=$2
     local go="$E2E_DIR/go"
     mkfifo "$go"
+    # Counted before the spoofer connects, or its stream may be counted twice.
+    local streams=$(($(pulse_recording_streams) + 1))
     e2e_spawn env -i PATH="$PATH" XDG_RUNTIME_DIR="$PULSE_RUNTIME" ASAN_OPTIONS=detect_leaks=0 \
         bash -c 'read -r _ <"$1"; exec "$2" >"$3" 2>/dev/null' claimed "$go" "$MICPROBE" "$OUT"
     local probe=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$probe" \
         --property application.process.binary="${MICPROBE##*/}" 2>>"$CLIENT_LOG"
     local spoofer=$!
-    local streams=$(($(pulse_recording_streams) + 1))
     streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
-    e2e_wait_until 10 streams_ready
+    e2e_wait_until 30 streams_ready || fail "$server: the spoofer of micprobe's pid records" \
+        "$(pulse_client pactl list short source-outputs)"
     echo go >"$go"
     wait "$probe"
     check "$server: a claim of micprobe's own pid: exit status 0" test $? -eq 0
@@ -425,7 +429,7 @@ while True:
     threading.Thread(target=forward, args=(up, client, True), daemon=True).start()
 ' "$proxied/pulse/native" "$PULSE_RUNTIME/pulse/native"
     local proxy=$!
-    e2e_wait_until 5 test -S "$proxied/pulse/native"
+    e2e_wait_until 20 test -S "$proxied/pulse/native"
     expect_empty_report "corrupted replies (the library aborts)" "$proxied"
     e2e_stop "$proxy"
 }
@@ -450,7 +454,7 @@ unprivileged_case() {
     e2e_spawn "${as_nobody[@]}" "${user_env[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --disable-shm=yes --log-target=file:"$d/home/pulse.log" -L module-native-protocol-unix \
         -L "module-null-source source_name=microphone"
-    if ! e2e_wait_until 10 "${as_nobody[@]}" "${user_env[@]}" pactl info >/dev/null 2>&1; then
+    if ! e2e_wait_until 30 "${as_nobody[@]}" "${user_env[@]}" pactl info >/dev/null 2>&1; then
         fail "an ordinary user's server starts" "$(tail -3 "$d/home/pulse.log" 2>/dev/null)"
         e2e_stop_since "$first"
         return
@@ -462,9 +466,9 @@ unprivileged_case() {
         2>>"$CLIENT_LOG"
     local roots=$!
     both() { [ "$("${as_nobody[@]}" "${user_env[@]}" pactl list short source-outputs 2>/dev/null | wc -l)" -eq 2 ]; }
-    e2e_wait_until 10 both || fail "an ordinary user: two recording streams open"
+    e2e_wait_until 30 both || fail "an ordinary user: two recording streams open"
     reported() { "${as_nobody[@]}" "${user_env[@]}" "$MICPROBE" >"$OUT" 2>"$ERR" && [ "$(jq length "$OUT")" -ge 1 ]; }
-    e2e_wait_until 5 reported
+    e2e_wait_until 15 reported
     check "an ordinary user: nothing on standard error" test ! -s "$ERR"
     expect_recorder "an ordinary user: its own recorder" "$own" ""
     expect_absent "an ordinary user: root's recorder, whose descriptors it may not read, is not believed" "$roots"
@@ -487,7 +491,7 @@ s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8)
 conns = []
 while True: conns.append(s.accept()[0])
 ' "$E2E_DIR/hung/pulse/native"
-e2e_wait_until 5 test -S "$E2E_DIR/hung/pulse/native"
+e2e_wait_until 20 test -S "$E2E_DIR/hung/pulse/native"
 expect_empty_report "hung server" "$E2E_DIR/hung"
 # One second for connecting and every query; the rest is slack for a busy machine.
 check "hung server: gives up after its deadline (${ELAPSED_MS} ms)" test "$ELAPSED_MS" -ge 900 -a "$ELAPSED_MS" -lt 3000

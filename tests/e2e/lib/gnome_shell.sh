@@ -64,7 +64,7 @@ EOF
     e2e_spawn "${GNOME_ENV[@]}" dbus-daemon --session --nofork --nopidfile --address="$system_bus" >"$root/bus.log" 2>&1
     e2e_spawn "${GNOME_ENV[@]}" dbus-daemon --session --nofork --nopidfile --address="$session_bus" >>"$root/bus.log" 2>&1
     GNOME_FAILED="the buses did not start"
-    e2e_wait_until 5 test -S "$root/session-bus" -a -S "$root/system-bus" || return 1
+    e2e_wait_until 20 test -S "$root/session-bus" -a -S "$root/system-bus" || return 1
 
     gnome_allow_xwayland_socket
     e2e_spawn "${GNOME_ENV[@]}" gnome-shell --headless --wayland --wayland-display "wayland-$name" \
@@ -73,16 +73,16 @@ EOF
 
     export DBUS_SESSION_BUS_ADDRESS=$session_bus WAYLAND_DISPLAY="wayland-$name" XDG_RUNTIME_DIR=$GNOME_RUNTIME
     GNOME_FAILED="the shell did not start"
-    e2e_wait_until 30 gnome_shell_started || return 1
+    e2e_wait_until 60 gnome_shell_started || return 1
     # XWayland starts with the shell, on a display number of its own choice.
     DISPLAY=$(grep -o 'Using public X11 display :[0-9]*' "$root/shell.log" | grep -o ':[0-9]*$' | head -1)
     local cookies=("$GNOME_RUNTIME"/.mutter-Xwaylandauth.*)
     XAUTHORITY=${cookies[0]}
     export DISPLAY XAUTHORITY
     GNOME_FAILED="XWayland did not start"
-    [ -n "$DISPLAY" ] && e2e_wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || return 1
+    [ -n "$DISPLAY" ] && e2e_wait_until 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || return 1
     GNOME_FAILED="the extension did not take its bus name"
-    if [ "$install" != --no-extension ]; then e2e_wait_until 10 gnome_extension_owns_name || return 1; fi
+    if [ "$install" != --no-extension ]; then e2e_wait_until 20 gnome_extension_owns_name || return 1; fi
     GNOME_FAILED=
 }
 

@@ -47,16 +47,31 @@ e2e_spawn() {
     E2E_PIDS+=("$!")
 }
 
-# Polls a condition every 50 ms for at most $1 seconds.
+# Microseconds since the epoch, from the shell itself where it can (bash 5).
+e2e_now_us() {
+    local now=${EPOCHREALTIME:-}
+    if [ -n "$now" ]; then echo "$((10#${now/[.,]/}))"; else echo "$(($(date +%s%N) / 1000))"; fi
+}
+E2E_START_US=$(e2e_now_us)
+# Seconds since the script started, for the progress lines.
+e2e_elapsed() {
+    local us=$(($(e2e_now_us) - E2E_START_US))
+    printf '%d.%ds' $((us / 1000000)) $((us / 100000 % 10))
+}
+
+# Polls a condition every 50 ms until it holds or $1 seconds of wall time
+# have passed: a condition that is slow to evaluate on a busy machine makes
+# fewer tries, never a longer wait. The condition is evaluated once more
+# after the deadline, so a slow last try still counts.
 e2e_wait_until() {
     local seconds=$1
     shift
-    local tries=$((seconds * 20))
-    while ((tries-- > 0)); do
+    local deadline=$(($(e2e_now_us) + seconds * 1000000))
+    while true; do
         "$@" && return 0
+        (($(e2e_now_us) < deadline)) || return 1
         sleep 0.05
     done
-    return 1
 }
 
 # Runs a command, sets ELAPSED_MS to its wall time, and returns its status.
@@ -69,8 +84,11 @@ e2e_timed() {
     return $status
 }
 
-pass() { E2E_PASSED=$((E2E_PASSED + 1)); echo "ok - $1"; }
-fail() { E2E_FAILED=$((E2E_FAILED + 1)); echo "not ok - $1"; [ -n "${2:-}" ] && echo "    $2"; return 0; }
+# Each result line ends with the time since the start, to show where a slow run spent it.
+pass() { E2E_PASSED=$((E2E_PASSED + 1)); echo "ok - $1 [$(e2e_elapsed)]"; }
+fail() { E2E_FAILED=$((E2E_FAILED + 1)); echo "not ok - $1 [$(e2e_elapsed)]"; [ -n "${2:-}" ] && echo "    $2"; return 0; }
+# A progress line between results: what the script is starting now.
+e2e_progress() { echo "# $1 [$(e2e_elapsed)]"; }
 check() {  # check NAME COMMAND...
     local name=$1
     shift
@@ -78,6 +96,6 @@ check() {  # check NAME COMMAND...
 }
 
 e2e_finish() {
-    echo "$E2E_PASSED passed, $E2E_FAILED failed"
+    echo "$E2E_PASSED passed, $E2E_FAILED failed in $(e2e_elapsed)"
     [ "$E2E_FAILED" -eq 0 ]
 }

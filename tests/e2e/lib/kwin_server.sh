@@ -37,12 +37,12 @@ kwin_start_server() {
     KWIN_LOG="$E2E_DIR/$name.log"
     export XDG_RUNTIME_DIR="$KWIN_RUNTIME" WAYLAND_DISPLAY="$socket"
     unset DISPLAY
-    e2e_wait_until 15 kwin_has_scripting || return 1
+    e2e_wait_until 30 kwin_has_scripting || return 1
     # The wrapper's kwin_wayland is stopped by its pid too.
     local child
     for child in $(ps --ppid "$KWIN_PID" -o pid= 2>/dev/null); do E2E_PIDS+=("$child"); done
     if [ "${1:-}" = --xwayland ]; then
-        e2e_wait_until 15 kwin_find_xwayland || return 1
+        e2e_wait_until 30 kwin_find_xwayland || return 1
         export DISPLAY=$KWIN_XWAYLAND_DISPLAY
     fi
 }
@@ -51,7 +51,7 @@ kwin_start_server() {
 kwin_start_bus() {
     e2e_spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$1" >>"$E2E_DIR/dbus.log" 2>&1
     BUS_PID=$!
-    e2e_wait_until 5 test -S "$1"
+    e2e_wait_until 20 test -S "$1"
 }
 
 kwin_has_scripting() {
@@ -100,7 +100,7 @@ JS
     [ -n "$id" ] || return 1
     dbus-send --session --print-reply --dest=org.kde.KWin "/Scripting/Script$id" org.kde.kwin.Script.run >/dev/null 2>&1 ||
         dbus-send --session --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run >/dev/null 2>&1
-    e2e_wait_until 3 grep -q "$marker" "$KWIN_LOG"
+    e2e_wait_until 10 grep -q "$marker" "$KWIN_LOG"
     dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.unloadScript \
         string:"$name" >/dev/null 2>&1
     grep -o -m1 "$marker.*:end" "$KWIN_LOG" | sed "s/^$marker//; s/:end\$//"

@@ -19,5 +19,5 @@ while True:
 ' "$@"
     SILENT_PID=$!
     local path
-    for path in "$@"; do e2e_wait_until 5 test -S "$path" || return 1; done
+    for path in "$@"; do e2e_wait_until 15 test -S "$path" || return 1; done
 }

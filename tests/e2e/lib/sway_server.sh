@@ -15,11 +15,11 @@ sway_start_server() {
         WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         sway -c "$config" >"$E2E_DIR/sway.log" 2>&1
     SWAY_PID=$!
-    e2e_wait_until 10 sway_sockets_ready || return 1
+    e2e_wait_until 30 sway_sockets_ready || return 1
     export XDG_RUNTIME_DIR="$SWAY_RUNTIME"
     export WAYLAND_DISPLAY SWAYSOCK
     unset DISPLAY
-    e2e_wait_until 5 sway_msg -t get_version
+    e2e_wait_until 15 sway_msg -t get_version
 }
 
 sway_sockets_ready() {
@@ -41,5 +41,5 @@ wayland_open_window() {
     local out="$E2E_DIR/wwindow.$RANDOM$RANDOM"
     e2e_spawn "${AS_TEST_USER[@]}" "$WAYLAND_TEST_WINDOW" "$@" >"$out" 2>>"$E2E_DIR/wwindow.log"
     WINDOW_PID=$!
-    e2e_wait_until 5 grep -q mapped "$out"
+    e2e_wait_until 15 grep -q mapped "$out"
 }

@@ -8,9 +8,9 @@ x_start_server() {
     # made meanwhile, such as the next window manager's.
     e2e_spawn Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$displayfile" 2>"$E2E_DIR/xvfb.log"
     X_SERVER_PID=$!
-    e2e_wait_until 10 test -s "$displayfile" || return 1
+    e2e_wait_until 20 test -s "$displayfile" || return 1
     export DISPLAY=":$(cat "$displayfile")"
-    e2e_wait_until 10 xprop -root >/dev/null 2>&1
+    e2e_wait_until 20 xprop -root >/dev/null 2>&1
 }
 
 # Starts a window manager by name and waits for it to announce itself.
@@ -29,19 +29,26 @@ x_start_window_manager() {
         *) return 1 ;;
     esac
     X_WM_PID=$!
-    e2e_wait_until 10 x_has_window_manager && x_wait_until_managing
+    # A window manager that exits (another one still holds the screen) fails at once.
+    x_wm_announced() { ! e2e_running "$X_WM_PID" || x_has_window_manager; }
+    e2e_wait_until 20 x_wm_announced && e2e_running "$X_WM_PID" && x_wait_until_managing
 } >>"$E2E_DIR/wm.log" 2>&1
 
 # A window manager announces itself before it handles new windows, and one
-# that is still starting (openbox) drops them: probe until a window is managed.
+# that is still starting (openbox) drops them: probe until a window is
+# managed. A dropped probe is never mapped, so each probe waits a little
+# longer than the one before (1, 2, 4, 8 s): a quick retry after a drop, and
+# time enough for a slow map on a busy machine, within 30 s in all.
 x_wait_until_managing() {
-    local attempt
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
-        x_open_window --title probe
-        local probe=$WINDOW_PID
-        e2e_stop "$probe"
+    local deadline=$(($(e2e_now_us) + 30000000)) wait=1
+    while e2e_running "$X_WM_PID"; do
+        X_MAP_WAIT=$wait x_open_window --title probe
+        e2e_stop "$WINDOW_PID"
         [ "$X_LAST_OPEN_OK" = yes ] && return 0
+        (($(e2e_now_us) < deadline)) || break
+        ((wait < 8)) && wait=$((wait * 2))
     done
+    echo "no probe window was managed (window manager ${X_WM_PID} $(e2e_running "$X_WM_PID" && echo running || echo gone))"
     return 1
 }
 
@@ -50,7 +57,7 @@ x_wait_until_managing() {
 x_stop_window_manager() {
     e2e_stop "$X_WM_PID"
     X_WM_PID=
-    e2e_wait_until 5 eval '! x_has_window_manager'
+    e2e_wait_until 10 eval '! x_has_window_manager'
 }
 
 # An EWMH window manager runs while the root's check window names itself.
@@ -73,15 +80,17 @@ x_focus_window() {
 }
 x_stacking() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null; }
 
-# Opens a test window and waits until it is mapped; sets WINDOW_PID and WINDOW_ID.
+# Opens a test window and waits until it is mapped (at most X_MAP_WAIT
+# seconds, 10 by default); sets WINDOW_PID and WINDOW_ID.
 x_open_window() {
     local out="$E2E_DIR/window.$RANDOM$RANDOM"
     X_LAST_OPEN_OK=no
     e2e_spawn "$XCB_TEST_WINDOW" "$@" >"$out"
     WINDOW_PID=$!
-    e2e_wait_until 5 test -s "$out" || return 1
+    # A test window that could not start fails at once.
+    e2e_wait_until 10 eval "[ -s '$out' ] || ! e2e_running $WINDOW_PID" && [ -s "$out" ] || return 1
     WINDOW_ID=$(printf '%d' "$(head -1 "$out")")
-    e2e_wait_until 5 x_is_viewable "$WINDOW_ID" && X_LAST_OPEN_OK=yes
+    e2e_wait_until "${X_MAP_WAIT:-10}" x_is_viewable "$WINDOW_ID" && X_LAST_OPEN_OK=yes
     [ "$X_LAST_OPEN_OK" = yes ]
 }
 # Opens windows with one test window process (--count, --dialog) and waits
@@ -91,10 +100,11 @@ x_open_windows() {
     shift
     e2e_spawn "$XCB_TEST_WINDOW" "$@" >"$out"
     WINDOW_PID=$!
-    e2e_wait_until 30 eval "[ \"\$(wc -l <'$out')\" -ge $expected ]" || return 1
+    x_printed_ids() { [ "$(wc -l <"$1")" -ge "$2" ] || ! e2e_running "$WINDOW_PID"; }
+    e2e_wait_until 60 x_printed_ids "$out" "$expected" && [ "$(wc -l <"$out")" -ge "$expected" ] || return 1
     WINDOW_IDS=()
     while read -r id; do WINDOW_IDS+=("$(printf '%d' "$id")"); done <"$out"
-    e2e_wait_until 30 x_is_viewable "${WINDOW_IDS[-1]}"
+    e2e_wait_until 60 x_is_viewable "${WINDOW_IDS[-1]}"
 }
 # Moves the focus as a user would: through the window manager when one runs.
 x_give_focus() {
