@@ -15,8 +15,26 @@ e2e_running() {
     [ "${stat%% *}" != Z ]
 }
 
-# Stops a process: politely, then, after a second, for sure.
+# A process's start time (clock ticks since boot): with its pid, it names the
+# process for good, since a pid is given to another process once it ends.
+e2e_start_time() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    # shellcheck disable=SC2086
+    set -- $stat
+    echo "${20}"
+}
+declare -A E2E_STARTED=()
+
+# Stops a process: politely, then, after a second, for sure. A pid we spawned
+# whose process has ended may already belong to another process: that one is
+# left alone.
 e2e_stop() {
+    if [ -n "${E2E_STARTED[$1]+set}" ] && [ "$(e2e_start_time "$1")" != "${E2E_STARTED[$1]}" ]; then
+        wait "$1" 2>/dev/null
+        return 0
+    fi
     kill -TERM "$1" 2>/dev/null
     local tries=50
     while ((tries-- > 0)) && e2e_running "$1"; do sleep 0.02; done
@@ -34,7 +52,10 @@ e2e_stop_since() {
 
 e2e_cleanup() {
     local pid
-    for pid in "${E2E_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for pid in "${E2E_PIDS[@]}"; do
+        [ -n "${E2E_STARTED[$pid]+set}" ] && [ "$(e2e_start_time "$pid")" != "${E2E_STARTED[$pid]}" ] && continue
+        kill -TERM "$pid" 2>/dev/null
+    done
     for pid in "${E2E_PIDS[@]}"; do e2e_stop "$pid"; done
     rm -rf "$E2E_DIR"
 }
@@ -45,6 +66,7 @@ trap 'exit 130' INT TERM
 e2e_spawn() {
     "$@" &
     E2E_PIDS+=("$!")
+    E2E_STARTED[$!]=$(e2e_start_time "$!")
 }
 
 # Microseconds since the epoch, from the shell itself where it can (bash 5).
