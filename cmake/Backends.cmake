@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Chooses the platform backend of each program at build time, from explicit
 # source lists. The macOS lists are also checked on other systems (tests/).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Signs each program after it is built, with the hardened runtime and the one
 # entitlements file both programs share. Ad hoc by default; pass
 # -DMACOS_SIGNING_IDENTITY="Developer ID Application: ..." for a real identity,

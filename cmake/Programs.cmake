@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One program: its portable core as a library, which the unit tests link too,
 # and the executable of its thin main.cpp over the backend the build selected.
 function(add_program name)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # AddressSanitizer and UndefinedBehaviorSanitizer for the whole build; any
 # finding stops the program, so a test that trips one fails.
 if(ENABLE_SANITIZERS)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warnings are on for everything we compile, and kept clean.
 function(enable_warnings target)
   if(MSVC)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hands focus to the chosen application and waits, bounded, to see it arrive.
 #include <chrono>

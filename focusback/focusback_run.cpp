@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "focusback_run.h"
 
 #include "activation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole focusback run: command line, owner selection, activation.
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "owner_selection.h"
 
 namespace focusback {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which application owns the front-most ordinary window on screen.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One window of the snapshot as a dictionary, and the exact readings of its numbers.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Who a capturing process is: its bundle id, display name and path.
 #include <cstdint>

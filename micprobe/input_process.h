@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One process that is capturing audio input, as the report lists it.
 #include <array>

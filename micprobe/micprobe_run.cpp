@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "micprobe_run.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole micprobe run: scan, describe, report.
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scan of the audio hardware layer for processes running input.
 #include <cstdint>

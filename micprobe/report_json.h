@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report: one compact JSON array of process objects on one line.
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version gate from NSProcessInfo, and the run loop of NSRunLoop.
 #import <Foundation/Foundation.h>
 

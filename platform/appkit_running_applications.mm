@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NSRunningApplication and NSWorkspace. Built with ARC; each call runs in an
 // autorelease pool of its own, so nothing piles up in a short-lived process.
 #import <AppKit/AppKit.h>

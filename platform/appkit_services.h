@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The AppKit and Foundation services both programs use, behind plain C++.
 #include <memory>

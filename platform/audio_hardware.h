@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The audio hardware layer, in the shape of Core Audio's property API: objects
 // are numbered, properties are addressed by selector/scope/element, and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Everything micprobe asks of the platform, opened once by whichever backend
 // the build selected.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cgwindow_window_list.h"
 
 #include <CoreGraphics/CoreGraphics.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // focusback's platform on macOS: the Quartz window list, AppKit and NSRunLoop.
 #include "appkit_services.h"
 #include "cgwindow_window_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "coreaudio_audio_hardware.h"
 
 #include <CoreAudio/CoreAudio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The audio hardware interface over Core Audio's property calls.
 #include "audio_hardware.h"

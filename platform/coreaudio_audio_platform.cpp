@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // micprobe's platform on macOS: Core Audio, libproc and AppKit.
 #include "appkit_services.h"
 #include "audio_platform.h"

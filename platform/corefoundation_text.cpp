@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "corefoundation_text.h"
 
 #include "utf8_text.h"

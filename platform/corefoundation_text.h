@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text out of CoreFoundation strings, and out of Foundation's NSString through
 // toll-free bridging: the one conversion every macOS backend file uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A registry that knows no application, for platforms without one: every
 // lookup comes back empty, so callers fall back to what the kernel knows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ewmh_window_rules.h"
 
 #include "window_layers.h"

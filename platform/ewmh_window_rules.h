@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How an X11 desktop's top-level windows, as an EWMH window manager describes
 // them, answer the questions focusback asks: which windows are on screen and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "libproc_process_path.h"
 
 #include <libproc.h>

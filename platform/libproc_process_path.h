@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Executable paths from libproc.
 #include "process_path.h"

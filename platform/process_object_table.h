@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The audio hardware interface over a list of capture processes taken from a
 // sound server: the system object lists one process object per entry, and

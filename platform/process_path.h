@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The kernel's answer to "which executable does this process run".
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "procfs_local_host.h"
 
 #include <unistd.h>

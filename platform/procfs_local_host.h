@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // This machine's own facts about its processes, read from /proc and /etc,
 // and the kernel's view of who is connected to the sound server.

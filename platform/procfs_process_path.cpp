@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "procfs_process_path.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // micprobe's platform on a Linux desktop: the sound server's recording
 // clients through libpulse, checked against the kernel's view of processes
 // and sockets, executable paths from /proc, and the applications that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pulse_capture_model.h"
 
 #include <strings.h>

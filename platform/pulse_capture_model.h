@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the sound server's snapshot means for the audio hardware interface:
 // which clients are processes capturing input, and with which pid and app id.

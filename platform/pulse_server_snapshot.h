@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One look at the user's sound server through the PulseAudio client API.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Time and waiting: a monotonic clock, and the current thread's run loop,
 // which processes the platform's events while it waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The desktop's registry of running applications: lookup by pid, the facts
 // both programs read from an application, and the front-most application.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UTF-8 checks and repair for bytes that come from outside (kernel paths,
 // properties other programs set).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Is the running system at least version X?", the gate both programs use to
 // pick features that only newer systems have.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window server's list of on-screen windows, front to back, each window a
 // dictionary of loosely typed values, as the platform hands it over. The list

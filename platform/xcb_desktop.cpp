@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xcb_desktop.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One lazily opened connection to the X server, and the questions the
 // focusback backend asks of it, all answered from one snapshot of the

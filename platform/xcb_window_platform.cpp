@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // focusback's platform on an X11 desktop: one lazily opened X connection
 // behind the window list, the running applications and the run loop.
 #include "xcb_window_platform.h"

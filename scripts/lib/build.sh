@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The release build in build/ that every script shares, with the C++ runtime
 # built into the programs as the README's release build has it.
 #   build_release [TARGET...]    (everything when no target is named)

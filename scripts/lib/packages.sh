@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes sure the Debian packages a script needs are installed: as root it
 # installs what is missing, with a line per package as apt-get goes; as
 # anyone else it prints the apt-get line to run.

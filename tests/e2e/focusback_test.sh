@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # focusback against a real X server, under real window managers and under
 # none: what it activates, what it passes over, and what it leaves alone.
 #   focusback_test.sh FOCUSBACK XCB_TEST_WINDOW

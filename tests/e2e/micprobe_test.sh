@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # micprobe against real sound servers, PulseAudio and PipeWire: who appears,
 # who does not, what it writes (nothing, in every environment), and what
 # happens when there is no server, one that never answers, one that is

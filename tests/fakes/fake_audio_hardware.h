@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scriptable audio hardware layer that records every query made of it.
 #include <algorithm>

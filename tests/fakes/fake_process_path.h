@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Executable paths by pid, as raw bytes; a pid without an entry fails.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A clock that moves only when told, and a run loop whose slices advance it;
 // a slice ends early when an event is scripted into it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scriptable application registry. Each application is described by a
 // value; every question asked of a handle is counted, by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A window list that hands back a scripted value, and a builder for windows.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One ordered record of what several fakes were asked, to check the order of
 // platform calls across them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small recorder for the end-to-end tests: opens recording streams of the
 // kind asked for and keeps them until killed.
 //   pulse_recorder [--corked] [--peak] [--source NAME] [--app-id ID]

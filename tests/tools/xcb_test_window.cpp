@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows for the end-to-end tests: opens top-level windows of the type,
 // state and opacity asked for, prints their ids one a line, and stays until
 // killed. --count opens that many alike; --dialog adds a skip-taskbar dialog

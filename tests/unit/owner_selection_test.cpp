@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "owner_selection.h"
 
 #include <gtest/gtest.h>

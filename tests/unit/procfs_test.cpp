@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The /proc readers against the real kernel.
 #include <gtest/gtest.h>
 #include <spawn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window_snapshot.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the end-to-end scripts: a private work folder, processes that are
 # always stopped by pid on exit, bounded waits, and a pass/fail tally.
 set -u

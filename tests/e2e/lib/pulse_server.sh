@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Real sound servers on a private runtime folder and HOME: PulseAudio, or
 # PipeWire with its session manager and its pulse server. Each has a null
 # sink for output ("speakers") and a virtual source standing in for the

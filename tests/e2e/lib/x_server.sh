@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A real X server (Xvfb) on a display of its own, optionally with a real
 # window manager, and helpers to read what the window manager reports.
 # Sets DISPLAY for this script only.
