@@ -90,8 +90,11 @@ desktop_cases() {
     check "$wm: active window unchanged after status 2" test "$(active)" = "$before"
 
     # The focus moves to a utility window in front; the front-most ordinary window's owner gets it back.
+    # The focus is given and awaited before each run: a window manager that
+    # focuses a new window a moment after mapping it would otherwise take the
+    # focus away again after focusback's confirmation.
     x_open_window --type utility --title palette || fail "$wm: utility window opens"
-    $with_wm || x_give_focus "$WINDOW_ID"
+    x_give_focus "$WINDOW_ID"
     expect_status "$wm: focus on a utility window" 0 "$NOBODY"
     check "$wm: xlogo is active again" test "$(active)" = "$front_id"
 
@@ -100,7 +103,7 @@ desktop_cases() {
     x_open_window --type dock --title panel
     x_open_window --state above --title floating
     x_open_window --state skip-taskbar --title helper
-    $with_wm || x_give_focus "$WINDOW_ID"
+    x_give_focus "$WINDOW_ID"
     expect_status "$wm: focus on a skip-taskbar window, transparent, dock and kept-above windows in front" 0 "$NOBODY"
     check "$wm: xlogo is active after passing them over" test "$(active)" = "$front_id"
 
@@ -113,7 +116,7 @@ desktop_cases() {
     x_open_windows 2 --title editor --dialog || fail "$wm: editor and its dialog open"
     local dialog_id=${WINDOW_IDS[1]}
     x_open_window --type utility --title palette3
-    $with_wm || x_give_focus "$WINDOW_ID"
+    x_give_focus "$WINDOW_ID"
     expect_status "$wm: skip-taskbar dialog over its parent" 0 "$NOBODY"
     check "$wm: the dialog is active, not its parent" test "$(active)" = "$dialog_id"
 
@@ -121,6 +124,7 @@ desktop_cases() {
     if $with_wm; then
         x_give_focus "$back_id"
         x_open_window --type utility --title palette2
+        x_give_focus "$WINDOW_ID"
         expect_status "$wm: the back window, now in front" 0 "$NOBODY"
         check "$wm: the back window is active" test "$(active)" = "$back_id"
         expect_status "$wm: its owner calling" 2 "$back_pid"
