@@ -66,7 +66,7 @@ out=$(env -i micprobe 2>&1)
 status=$?
 check "micprobe without a sound server prints [] and exits 0" test "$status:$out" = "0:[]"
 if pulse_start_server; then
-    e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=microphone /dev/null
+    e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=microphone /dev/null 2>/dev/null
     recorder=$!
     recording() { [ "$(pulse_recording_streams)" -ge 1 ]; }
     e2e_wait_until 10 recording
