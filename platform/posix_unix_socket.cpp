@@ -36,34 +36,11 @@ int millisecondsLeft(Deadline deadline) {
     return left > 60'000 ? 60'000 : int(left);
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-UniqueFd connectUnixSocket(const std::string& path, Deadline deadline) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos) return {};
-    std::memcpy(address.sun_path, path.data(), path.size());
-
-    UniqueFd fd{socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+UniqueFd connectSocket(int family, const sockaddr* address, socklen_t length, Deadline deadline) {
+    UniqueFd fd{socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
     if (!fd) return {};
     for (;;) {
-        if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+        if (connect(fd.get(), address, length) == 0) return fd;
         if (errno == EINTR) continue;
         if (errno == EAGAIN) {
             // A full listen queue refuses without starting a connection (and the
@@ -76,10 +53,18 @@ UniqueFd connectUnixSocket(const std::string& path, Deadline deadline) {
         if (errno != EINPROGRESS) return {};
         if (!waitFor(fd.get(), POLLOUT, deadline)) return {};
         int error = 0;
-        socklen_t length = sizeof error;
-        if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return {};
+        socklen_t errorLength = sizeof error;
+        if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0) return {};
         return fd;
     }
+}
+
+UniqueFd connectUnixSocket(const std::string& path, Deadline deadline) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos) return {};
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return connectSocket(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof address, deadline);
 }
 
 std::optional<pid_t> peerProcessId(int fd) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Unix stream sockets with every wait bounded by a deadline: connecting,
-// writing and reading all give up at the deadline instead of blocking, and
-// the peer's pid is the kernel's (SO_PEERCRED), not anything the peer says.
+// Stream sockets with every wait bounded by a deadline: connecting, writing
+// and reading all give up at the deadline instead of blocking, and a Unix
+// socket peer's pid is the kernel's (SO_PEERCRED), not anything the peer says.
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "posix_unique_fd.h"
 #include "run_loop.h"
 
 namespace platform {
@@ -20,24 +22,12 @@ using Deadline = MonotonicClock::time_point;
 // timeout to give poll(2).
 int millisecondsLeft(Deadline deadline);
 
-// An owned file descriptor, closed when it goes.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    ~UniqueFd();
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
+// A non-blocking, close-on-exec stream connection to `address`; empty when
+// nothing listens there or the deadline passes first. A local listener whose
+// queue is full is asked again until the deadline.
+UniqueFd connectSocket(int family, const sockaddr* address, socklen_t length, Deadline deadline);
 
-private:
-    int fd_ = -1;
-};
-
-// A non-blocking, close-on-exec connection to the socket at `path`; empty
-// when nothing listens there or the deadline passes first.
+// The same, to the Unix socket at `path`.
 UniqueFd connectUnixSocket(const std::string& path, Deadline deadline);
 
 // The pid of the process at the other end, as the kernel recorded it when

@@ -6,103 +6,40 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "posix_unix_socket.h"
 
 namespace platform {
 namespace {
 
 constexpr int kX11TcpPort = 6000;
 constexpr char kCookieName[] = "MIT-MAGIC-COOKIE-1";
-constexpr int kFullQueueRetryMs = 5;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) close(fd_);
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// Waits for `events` on `fd` until `limit`; false once it has passed.
-bool waitFor(int fd, short events, MonotonicClock::time_point limit) {
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - MonotonicClock::now()).count();
-        if (left <= 0) return false;
-        pollfd descriptor{fd, events, 0};
-        const int ready = poll(&descriptor, 1, int(left));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-    }
-}
-
-// A non-blocking connect that gives up at `limit`.
-Descriptor connectSocket(int family, const sockaddr* address, socklen_t length, MonotonicClock::time_point limit) {
-    Descriptor socket_(socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket_.get() < 0) return Descriptor();
-    for (;;) {
-        if (connect(socket_.get(), address, length) == 0) return socket_;
-        if (errno == EINPROGRESS) break;
-        // A local server's full listen queue refuses without starting a
-        // connection: ask again shortly, until the limit.
-        if (errno != EAGAIN) return Descriptor();
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - MonotonicClock::now()).count();
-        if (left <= 0) return Descriptor();
-        poll(nullptr, 0, int(std::min<decltype(left)>(left, kFullQueueRetryMs)));
-    }
-    if (!waitFor(socket_.get(), POLLOUT, limit)) return Descriptor();
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return Descriptor();
-    return socket_;
-}
 
 // The local socket, in the abstract namespace first as the X server's own
 // library tries it; `family` and `address` receive what names it in Xauthority.
-Descriptor connectLocal(int display, MonotonicClock::time_point limit) {
+UniqueFd connectLocal(int display, MonotonicClock::time_point limit) {
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
     for (const bool abstract : {true, false}) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::size_t offset = abstract ? 1 : 0;  // abstract names start with a NUL byte
-        if (path.size() + offset >= sizeof address.sun_path) return Descriptor();
+        if (path.size() + offset >= sizeof address.sun_path) return UniqueFd();
         std::memcpy(address.sun_path + offset, path.data(), path.size());
         const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
         if (auto connected = connectSocket(AF_UNIX, reinterpret_cast<sockaddr*>(&address), length, limit);
             connected.get() >= 0)
             return connected;
     }
-    return Descriptor();
+    return UniqueFd();
 }
 
 struct AuthAddress {
@@ -116,12 +53,12 @@ std::string hostName() {
     return name.data();
 }
 
-Descriptor connectTcp(const std::string& host, int display, MonotonicClock::time_point limit, AuthAddress& auth) {
+UniqueFd connectTcp(const std::string& host, int display, MonotonicClock::time_point limit, AuthAddress& auth) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), std::to_string(kX11TcpPort + display).c_str(), &hints, &found) != 0) return {};
-    Descriptor connected;
+    UniqueFd connected;
     for (const addrinfo* at = found; at && connected.get() < 0; at = at->ai_next) {
         connected = connectSocket(at->ai_family, at->ai_addr, at->ai_addrlen, limit);
         if (connected.get() < 0) continue;
@@ -175,45 +112,15 @@ std::string setupRequest(const Cookie& cookie) {
     return request + pad4(cookie.name) + pad4(cookie.data);
 }
 
-bool sendAll(int fd, const std::string& bytes, MonotonicClock::time_point limit) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += std::size_t(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!waitFor(fd, POLLOUT, limit)) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool receiveExactly(int fd, char* into, std::size_t size, MonotonicClock::time_point limit) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = recv(fd, into + got, size - got, 0);
-        if (n > 0) {
-            got += std::size_t(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!waitFor(fd, POLLIN, limit)) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The server's whole setup reply when it accepts us; empty otherwise.
 std::string setupReply(int fd, MonotonicClock::time_point limit) {
     std::string reply(8, '\0');
-    if (!receiveExactly(fd, reply.data(), reply.size(), limit)) return {};
+    if (!readExactly(fd, reply.data(), reply.size(), limit)) return {};
     constexpr char kSuccess = 1;
     std::uint16_t words = 0;  // additional data, in 4-byte units
     std::memcpy(&words, &reply[6], sizeof words);
     reply.resize(8 + std::size_t(words) * 4);
-    if (!receiveExactly(fd, reply.data() + 8, reply.size() - 8, limit)) return {};
+    if (!readExactly(fd, reply.data() + 8, reply.size() - 8, limit)) return {};
     return reply[0] == kSuccess ? reply : std::string();
 }
 
@@ -228,10 +135,10 @@ xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen) {
     std::free(host);
 
     AuthAddress auth;
-    Descriptor server = hostText.empty() || hostText == "unix" ? connectLocal(display, limit)
+    UniqueFd server = hostText.empty() || hostText == "unix" ? connectLocal(display, limit)
                                                                : connectTcp(hostText, display, limit, auth);
     if (server.get() < 0) return nullptr;
-    if (!sendAll(server.get(), setupRequest(cookieFor(auth, display)), limit)) return nullptr;
+    if (!writeAll(server.get(), setupRequest(cookieFor(auth, display)), limit)) return nullptr;
     if (setupReply(server.get(), limit).empty()) return nullptr;
     // The server has just accepted this handshake: xcb's own follows at once.
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
