@@ -54,6 +54,7 @@ else()
     platform/posix_program_search.cpp
     platform/xdg_running_applications.cpp
     platform/procfs_process_cache.cpp
+    platform/procfs_open_sockets.cpp
     platform/netlink_unix_sockets.cpp
     platform/posix_abort_fallback.cpp
     platform/posix_quiet_process.cpp
@@ -76,6 +77,8 @@ else()
     platform/kwin_scripts.cpp
     platform/xcb_client_pids.cpp
     platform/procfs_socket_holder.cpp
+    platform/procfs_open_sockets.cpp
+    platform/netlink_unix_sockets.cpp
     platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp
     platform/xcb_bounded_connect.cpp

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "netlink_unix_sockets.h"
+#include "procfs_open_sockets.h"
 #include "procfs_process_cache.h"
 #include "pulse_capture_model.h"
 

@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
-
-#include "netlink_unix_sockets.h"
 
 namespace platform {
 
@@ -21,9 +18,5 @@ public:
 private:
     std::map<std::int32_t, std::optional<std::string>> executables_;
 };
-
-// How many of `sockets` the process has open, counted until `enough` are
-// found; 0 when we may not look at its descriptors.
-std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough);
 
 }  // namespace platform
