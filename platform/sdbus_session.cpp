@@ -74,14 +74,23 @@ bool SdBusSession::flush(Deadline deadline) {
 bool SdBusSession::send(const std::string& destination, const std::string& path, const std::string& interface,
                         const std::string& member, Deadline deadline,
                         const std::function<int(sd_bus_message*)>& append) {
+    const SdBusMessage request = methodCall(destination, path, interface, member, append);
+    if (!request) return false;
+    if (sd_bus_message_set_expect_reply(request.get(), 0) < 0 || sd_bus_send(bus_, request.get(), nullptr) < 0)
+        return false;
+    return flush(deadline);
+}
+
+SdBusMessage SdBusSession::methodCall(const std::string& destination, const std::string& path,
+                                      const std::string& interface, const std::string& member,
+                                      const std::function<int(sd_bus_message*)>& append) {
     sd_bus_message* raw = nullptr;
     if (sd_bus_message_new_method_call(bus_, &raw, destination.c_str(), path.c_str(), interface.c_str(),
                                        member.c_str()) < 0)
-        return false;
+        return nullptr;
     SdBusMessage request{raw};
-    if (append && append(raw) < 0) return false;
-    if (sd_bus_message_set_expect_reply(raw, 0) < 0 || sd_bus_send(bus_, raw, nullptr) < 0) return false;
-    return flush(deadline);
+    if (append && append(raw) < 0) return nullptr;
+    return request;
 }
 
 // One bounded wait for the connection to have something to do.
@@ -112,12 +121,8 @@ std::string SdBusSession::uniqueName() const {
 SdBusMessage SdBusSession::call(const std::string& destination, const std::string& path, const std::string& interface,
                                 const std::string& member, Deadline deadline,
                                 const std::function<int(sd_bus_message*)>& append) {
-    sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(bus_, &raw, destination.c_str(), path.c_str(), interface.c_str(),
-                                       member.c_str()) < 0)
-        return nullptr;
-    SdBusMessage request{raw};
-    if (append && append(raw) < 0) return nullptr;
+    const SdBusMessage request = methodCall(destination, path, interface, member, append);
+    if (!request) return nullptr;
 
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - MonotonicClock::now()).count();
     if (left <= 0) return nullptr;  // sd-bus reads a timeout of 0 as its 25 s default

@@ -66,6 +66,9 @@ private:
     struct Served;
     explicit SdBusSession(sd_bus* bus);
     bool waitOnce(Deadline deadline);
+    // A method call with the arguments `append` adds; null on failure.
+    SdBusMessage methodCall(const std::string& destination, const std::string& path, const std::string& interface,
+                            const std::string& member, const std::function<int(sd_bus_message*)>& append);
     bool flush(Deadline deadline);
     sd_bus* bus_;
     std::vector<std::unique_ptr<Served>> served_;
