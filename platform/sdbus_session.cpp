@@ -34,7 +34,7 @@ std::unique_ptr<SdBusSession> SdBusSession::open(Deadline deadline) {
     for (;;) {
         const int ready = sd_bus_is_ready(bus);
         if (ready > 0) return session;
-        if (ready < 0) return nullptr;
+        if (ready < 0 || MonotonicClock::now() >= deadline) return nullptr;
         const int processed = sd_bus_process(bus, nullptr);
         if (processed < 0) return nullptr;
         if (processed > 0) continue;
@@ -59,6 +59,7 @@ bool SdBusSession::flush(Deadline deadline) {
         std::uint64_t queued = 0;
         if (sd_bus_get_n_queued_write(bus_, &queued) < 0) return false;
         if (queued == 0) return true;
+        if (MonotonicClock::now() >= deadline) return false;
         // Writing happens as sd-bus processes the connection.
         const int processed = sd_bus_process(bus_, nullptr);
         if (processed < 0) return false;
@@ -163,10 +164,12 @@ void SdBusSession::serve(const std::string& path, std::function<void(sd_bus_mess
 bool SdBusSession::processUntil(Deadline deadline, const std::function<bool()>& done) {
     for (;;) {
         if (done()) return true;
+        // Checked before each message too: a peer that keeps writing to us
+        // must not hold the run past its deadline.
+        if (MonotonicClock::now() >= deadline) return done();
         const int processed = sd_bus_process(bus_, nullptr);
         if (processed < 0) return done();
         if (processed > 0) continue;
-        if (MonotonicClock::now() >= deadline) return done();
         if (!waitOnce(deadline)) return done();
     }
 }
