@@ -53,7 +53,8 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
 }
 
-std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states) {
+std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states,
+                                                       const std::optional<FileIdentity>& boundTo) {
     const UniqueFd netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (netlink.get() < 0) return std::nullopt;
 
@@ -100,7 +101,8 @@ std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states) {
                 continue;
             unix_diag_msg message;
             std::memcpy(&message, NLMSG_DATA(header), sizeof message);
-            sockets.push_back(parse(message, *header));
+            UnixSocket socket = parse(message, *header);
+            if (!boundTo || socket.boundFile == boundTo) sockets.push_back(socket);
         }
     }
 }

@@ -32,8 +32,11 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 enum class SocketStates { all, listening, connected };
 
 // One dump of this network namespace's local sockets; nothing when the kernel
-// does not answer.
-std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states = SocketStates::all);
+// does not answer. With `boundTo`, only the sockets bound to that file are
+// kept: a listener and the connections it accepted, out of the thousands of
+// sockets a desktop has.
+std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states = SocketStates::all,
+                                                       const std::optional<FileIdentity>& boundTo = std::nullopt);
 
 // The client ends of the connections a server accepted on the socket bound to `file`.
 std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file);

@@ -8,20 +8,16 @@
 #include <algorithm>
 
 namespace platform {
+namespace {
 
-bool readRegularFile(int folder, const char* path, std::string& text, std::size_t limit) {
-    text.clear();
-    // Non-blocking, so that not even the open of a planted fifo waits.
-    const int fd = openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
-    const std::size_t size = info.st_size > 0 ? std::size_t(info.st_size) : 0;
-    // A file that tells its size is read straight into the text in one read.
-    std::size_t capacity = std::min(limit, size > 0 ? size : std::size_t(16384));
+// Non-blocking, so that not even the open of a planted fifo waits.
+constexpr int kRecordOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr std::size_t kFirstBuffer = 16384;
+
+// Reads `fd` into `text` until a read returns less than asked, or `size`
+// bytes when the file told its size.
+bool readOpenFile(int fd, std::size_t size, std::string& text, std::size_t limit) {
+    std::size_t capacity = std::min(limit, size > 0 ? size : kFirstBuffer);
     std::size_t length = 0;
     ssize_t got = 0;
     for (;;) {
@@ -33,16 +29,43 @@ bool readRegularFile(int folder, const char* path, std::string& text, std::size_
         got = read(fd, text.data() + length, capacity - length);
         if (got <= 0) break;
         length += std::size_t(got);
-        if (size > 0 && length >= size) break;
+        if (size > 0 ? length >= size : length < capacity) break;
     }
     close(fd);
     text.resize(got < 0 ? 0 : length);
     return got >= 0;
 }
 
+}  // namespace
+
+bool readRegularFile(int folder, const char* path, std::string& text, std::size_t limit) {
+    text.clear();
+    const int fd = openat(folder, path, kRecordOpenFlags);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    // A file that tells its size is read straight into the text in one read.
+    return readOpenFile(fd, info.st_size > 0 ? std::size_t(info.st_size) : 0, text, limit);
+}
+
 std::optional<std::string> readRegularFile(int folder, const char* path, std::size_t limit) {
     std::string text;
     if (!readRegularFile(folder, path, text, limit)) return std::nullopt;
+    return text;
+}
+
+bool readKnownFile(int folder, const char* path, std::string& text, std::size_t limit) {
+    text.clear();
+    const int fd = openat(folder, path, kRecordOpenFlags | O_NOFOLLOW);
+    return fd >= 0 && readOpenFile(fd, 0, text, limit);
+}
+
+std::optional<std::string> readKnownFile(int folder, const char* path, std::size_t limit) {
+    std::string text;
+    if (!readKnownFile(folder, path, text, limit)) return std::nullopt;
     return text;
 }
 

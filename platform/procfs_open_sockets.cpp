@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "posix_unique_fd.h"
+
 namespace platform {
 namespace {
 
@@ -28,31 +30,45 @@ std::optional<SocketInode> socketInode(std::string_view target) {
     return inode;
 }
 
+// The descriptor numbers in a process's fd folder, read with getdents64
+// itself: opendir would ask the folder's kind first, once per process.
+std::optional<std::vector<int>> descriptorsIn(int folder) {
+    std::vector<int> descriptors;
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = getdents64(folder, buffer, sizeof buffer);
+        if (got < 0) return std::nullopt;
+        if (got == 0) return descriptors;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            int fd = 0;
+            const char* end = entry->d_name + std::strlen(entry->d_name);
+            if (std::from_chars(entry->d_name, end, fd).ptr == end && end != entry->d_name) descriptors.push_back(fd);
+        }
+    }
+}
+
 }  // namespace
 
 std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough) {
     if (pid <= 0 || sockets.empty() || enough == 0) return 0;
-    DIR* listing = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    if (!listing) return 0;
-    std::vector<int> descriptors;
-    while (const dirent* entry = readdir(listing)) {
-        int fd = 0;
-        const char* end = entry->d_name + std::strlen(entry->d_name);
-        if (std::from_chars(entry->d_name, end, fd).ptr == end && end != entry->d_name) descriptors.push_back(fd);
-    }
+    const UniqueFd folder(open(("/proc/" + std::to_string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return 0;
+    auto descriptors = descriptorsIn(folder.get());
+    if (!descriptors) return 0;
     // A connection is mostly among a process's newest descriptors: look there first.
-    std::sort(descriptors.rbegin(), descriptors.rend());
+    std::sort(descriptors->rbegin(), descriptors->rend());
     std::set<SocketInode> found;  // two descriptors of one socket are one connection
-    for (const int fd : descriptors) {
+    for (const int fd : *descriptors) {
         if (found.size() >= enough) break;
         char target[PATH_MAX];
-        const ssize_t length = readlinkat(dirfd(listing), std::to_string(fd).c_str(), target, sizeof target);
+        const ssize_t length = readlinkat(folder.get(), std::to_string(fd).c_str(), target, sizeof target);
         if (length <= 0 || length == ssize_t(sizeof target)) continue;
         if (const auto inode = socketInode(std::string_view(target, std::size_t(length)));
             inode && sockets.count(*inode))
             found.insert(*inode);
     }
-    closedir(listing);
     return found.size();
 }
 

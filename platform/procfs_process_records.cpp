@@ -25,24 +25,21 @@ std::optional<std::int32_t> pidOfName(const char* name) {
 
 }  // namespace
 
-std::optional<std::string> readProcfsFile(const std::string& path) {
-    return readRegularFile(AT_FDCWD, path.c_str());
-}
-
 std::string ProcfsProcessRecords::entry(const char* name) const {
     return root_ + "/proc/" + std::to_string(pid_) + "/" + name;
 }
 
+// A file in the process's root is the process's to make: anything may be there.
 std::optional<std::string> ProcfsProcessRecords::flatpakInfo() {
-    return readProcfsFile(entry("root/.flatpak-info"));
+    return readRegularFile(AT_FDCWD, entry("root/.flatpak-info").c_str());
 }
 
 std::optional<std::string> ProcfsProcessRecords::cgroups() {
-    return readProcfsFile(entry("cgroup"));
+    return readKnownFile(AT_FDCWD, entry("cgroup").c_str());
 }
 
 std::optional<std::string> ProcfsProcessRecords::environment() {
-    return readProcfsFile(entry("environ"));
+    return readKnownFile(AT_FDCWD, entry("environ").c_str());
 }
 
 std::optional<std::string> ProcfsProcessRecords::executable() {
@@ -75,11 +72,11 @@ std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& ro
         const std::string folder = proc + "/" + item->d_name;
         // Cheapest first: only a process in a pid namespace of its own can
         // have stated another pid.
-        const auto status = readProcfsFile(folder + "/status");
+        const auto status = readKnownFile(AT_FDCWD, (folder + "/status").c_str());
         if (!status) continue;
         const auto pids = xdg::namespacePids(*status);
         if (pids.size() < 2 || pids.back() != namespacePid) continue;
-        const auto info = readProcfsFile(folder + "/root/.flatpak-info");
+        const auto info = readRegularFile(AT_FDCWD, (folder + "/root/.flatpak-info").c_str());
         const auto instance = info ? xdg::parseFlatpakInfo(*info) : std::nullopt;
         if (instance && instance->appId == appId) found.push_back(*pid);
     }

@@ -48,7 +48,4 @@ private:
 std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,
                                                            std::int32_t namespacePid);
 
-// The whole of a small file, or none.
-std::optional<std::string> readProcfsFile(const std::string& path);
-
 }  // namespace platform

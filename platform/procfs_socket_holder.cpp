@@ -11,7 +11,7 @@ namespace platform {
 bool holdsListeningSocket(pid_t pid, const std::string& path) {
     if (pid <= 0) return false;
     const auto file = fileIdentity(path);
-    const auto sockets = file ? dumpUnixSockets(SocketStates::listening) : std::nullopt;
+    const auto sockets = file ? dumpUnixSockets(SocketStates::listening, file) : std::nullopt;
     if (!sockets) return false;
     std::set<SocketInode> listeners;
     for (const UnixSocket& socket : *sockets)

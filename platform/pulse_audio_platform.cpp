@@ -68,12 +68,12 @@ public:
     explicit ServerSockets(const std::optional<std::string>& path) : file_(path ? fileIdentity(*path) : std::nullopt) {}
     bool listening() const {
         if (!file_) return false;
-        const auto listeners = dumpUnixSockets(SocketStates::listening);
+        const auto listeners = dumpUnixSockets(SocketStates::listening, file_);
         return listeners && hasListener(*listeners, *file_);
     }
     std::set<SocketInode> clients() const {
         if (!file_) return {};
-        const auto sockets = dumpUnixSockets(SocketStates::connected);
+        const auto sockets = dumpUnixSockets(SocketStates::connected, file_);
         return sockets ? clientSocketsOf(*sockets, *file_) : std::set<SocketInode>{};
     }
 

@@ -83,6 +83,14 @@ std::string_view executableWithoutDeletedMark(std::string_view path) {
     return path.ends_with(kDeleted) ? path.substr(0, path.size() - kDeleted.size()) : path;
 }
 
+// Whether the executable (a path as the kernel gives it, with no "." or "..")
+// lies inside `folder`.
+bool runsFrom(const std::optional<std::string>& executable, std::optional<std::string> folder) {
+    if (!executable || !folder || !folder->starts_with('/')) return false;
+    while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
+    return executable->starts_with(*folder + "/");
+}
+
 }  // namespace
 
 bool isDesktopFileId(std::string_view id) {
@@ -208,14 +216,18 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
         return installed(snap->snap + "_" + snap->app,
                          [&] { return folderIfThere("/snap/" + snap->snap + "/current"); });
 
-    // An AppImage's process runs from the image that its runtime names.
+    // An AppImage's process runs from the image that its runtime names, out
+    // of the folder where the runtime mounted it. A program that only
+    // inherited the variables (a shell's, started from inside the app) is
+    // not the app.
     std::optional<std::optional<std::string>> appImageRead;
     const auto appImage = [&]() -> const std::optional<std::string>& {
         if (!appImageRead) {
             appImageRead.emplace();
             if (const auto environ = process.environment())
                 if (auto file = environmentValue(*environ, "APPIMAGE");
-                    file && file->starts_with('/') && process.isFile(*file))
+                    file && file->starts_with('/') &&
+                    runsFrom(process.executable(), environmentValue(*environ, "APPDIR")) && process.isFile(*file))
                     *appImageRead = std::move(file);
         }
         return *appImageRead;

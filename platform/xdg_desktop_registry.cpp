@@ -92,7 +92,7 @@ std::optional<DesktopEntryRegistry::EntryFile> DesktopEntryRegistry::locate(cons
         for (const std::string& path : paths) {
             struct stat info {};
             const std::string file = path + ".desktop";
-            if (fstatat(folder, file.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) return EntryFile{folder, file};
+            if (fstatat(folder, file.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) return EntryFile{folder, file, false};
         }
     }
     return std::nullopt;
@@ -131,17 +131,26 @@ void DesktopEntryRegistry::list(int folder, const std::string& relative, const s
             // The first data folder that has an id decides it.
             std::string id = idPrefix;
             id += name.substr(0, name.size() - 8);
-            listing_->try_emplace(std::move(id), EntryFile{folder, std::move(path)});
+            listing_->try_emplace(std::move(id), EntryFile{folder, std::move(path), item->d_type == DT_REG});
         }
     }
     closedir(items);
 }
 
+namespace {
+
+// Every entry is read for the lookup by executable: one that the listing
+// showed as a regular file is not asked its kind again.
+bool readEntryFile(int folder, const std::string& path, bool listedRegular, std::string& text) {
+    return listedRegular ? readKnownFile(folder, path.c_str(), text) : readRegularFile(folder, path.c_str(), text);
+}
+
+}  // namespace
+
 const DesktopEntry* DesktopEntryRegistry::read(const std::string& id, const EntryFile& file) {
     auto [slot, fresh] = entries_.try_emplace(id);
-    if (fresh)
-        if (const auto text = readRegularFile(file.folder, file.path.c_str()))
-            slot->second = parseDesktopEntry(*text, layout_.localeKeys);
+    if (std::string text; fresh && readEntryFile(file.folder, file.path, file.listedRegular, text))
+        slot->second = parseDesktopEntry(text, layout_.localeKeys);
     return slot->second && slot->second->isApplication ? &*slot->second : nullptr;
 }
 
@@ -181,7 +190,7 @@ const std::vector<DesktopEntryRegistry::Launcher>& DesktopEntryRegistry::launche
     launchers_.emplace();
     std::string text;  // one buffer for every file
     for (const auto& [id, file] : listing()) {
-        if (!readRegularFile(file.folder, file.path.c_str(), text)) continue;
+        if (!readEntryFile(file.folder, file.path, file.listedRegular, text)) continue;
         const DesktopEntry entry = parseDesktopEntryPrograms(text);
         if (!entry.isApplication) continue;
         Launcher launcher{&id, entry.exec ? resolved(*entry.exec) : std::nullopt,

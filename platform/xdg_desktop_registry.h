@@ -44,6 +44,7 @@ private:
     struct EntryFile {
         int folder;        // an open applications folder
         std::string path;  // the file, relative to it
+        bool listedRegular = false;  // the listing showed a regular file, not a link
     };
     // An application entry by the files its Exec and TryExec run.
     struct Launcher {

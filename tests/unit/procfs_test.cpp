@@ -134,6 +134,10 @@ TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
     const auto connected = platform::dumpUnixSockets(platform::SocketStates::connected);
     ASSERT_TRUE(connected.has_value());
     EXPECT_EQ(platform::clientSocketsOf(*connected, *file), platform::clientSocketsOf(*sockets, *file));
+    const auto bound = platform::dumpUnixSockets(platform::SocketStates::connected, file);
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_EQ(bound->size(), 2u) << "the two connections the server accepted, and no other socket";
+    EXPECT_EQ(platform::clientSocketsOf(*bound, *file), platform::clientSocketsOf(*sockets, *file));
 
     auto cache = std::make_shared<platform::ProcfsProcessCache>();
     const platform::ProcfsLocalHost host(cache, platform::clientSocketsOf(*sockets, *file), "machine");

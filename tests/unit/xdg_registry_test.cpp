@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{106, std::nullopt, "firefox-esr", "Firefox ESR", "/home/user/Apps/Tool.AppImage"},
         // An AppImage known only by its image.
         ProcessCase{107, std::nullopt, "org.example.Tool", "Image Tool", "/home/user/Apps/Tool.AppImage"},
+        // A program run from outside the image, with the variables it inherited from the app.
+        ProcessCase{110, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // A sandbox naming an app without an entry: its executable is not asked.
         ProcessCase{108, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // A scope naming nothing installed; a replaced executable still matches.
