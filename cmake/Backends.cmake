@@ -55,6 +55,7 @@ else()
     platform/xdg_running_applications.cpp
     platform/procfs_process_cache.cpp
     platform/procfs_open_sockets.cpp
+    platform/posix_folder_listing.cpp
     platform/netlink_unix_sockets.cpp
     platform/posix_abort_fallback.cpp
     platform/posix_quiet_process.cpp
@@ -78,6 +79,7 @@ else()
     platform/xcb_client_pids.cpp
     platform/procfs_socket_holder.cpp
     platform/procfs_open_sockets.cpp
+    platform/posix_folder_listing.cpp
     platform/netlink_unix_sockets.cpp
     platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp

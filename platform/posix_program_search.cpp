@@ -1,43 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "posix_program_search.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
+
+#include "posix_folder_listing.h"
 
 namespace platform {
 namespace {
 
-// A folder this size or smaller (a few hundred names) is listed once: that
-// costs less than asking it for each name looked up. The big ones (/usr/bin)
-// hold most of the names looked up, and are asked name by name.
-constexpr off_t kLargestListedFolder = 16384;
+// Listing a folder costs about what asking it for one name per 64 bytes of
+// its size does. So a folder is asked name by name until it has been asked
+// that many, and then listed once: a few lookups cost a few questions, and
+// hundreds (every entry of a big registry) cost one listing of each small
+// folder. The big ones (/usr/bin) hold most of the names looked up and stay
+// asked name by name.
+constexpr off_t kFolderBytesPerName = 64;
 
 // The folder's names, or false when it cannot be listed whole.
 bool listNames(int folder, std::string& names) {
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* items = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!items) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* item = readdir(items);
-        if (!item) break;
-        const std::string_view name = item->d_name;
-        if (name == "." || name == "..") continue;
-        names += item->d_name;
+    const bool whole = listFolder(folder, [&](std::string_view name, unsigned char) {
+        names += name;
         names += '\0';
-    }
+    });
     // A listing cut short would hide programs: such a folder is asked name by name.
-    const bool whole = errno == 0;
-    closedir(items);
     if (!whole) names.clear();
     return whole;
 }
@@ -72,22 +62,28 @@ void ProgramSearch::open() {
             continue;
         }
         if (stated) seen.push_back(identity);
-        Folder& folder = folders_->emplace_back(Folder{fd, false, {}, {}});
-        if (info.st_size <= kLargestListedFolder && listNames(fd, folder.names)) {
-            folder.listed = true;
-            for (std::size_t at = 0; at < folder.names.size();) {
-                const std::size_t end = folder.names.find('\0', at);
-                folder.index.insert(std::string_view(folder.names).substr(at, end - at));
-                at = end + 1;
-            }
-        }
+        folders_->push_back(Folder{fd, std::size_t(std::max<off_t>(info.st_size, 0) / kFolderBytesPerName), 0,
+                                   Listing::notYet, {}, {}});
+    }
+}
+
+void ProgramSearch::list(Folder& folder) {
+    folder.listing = Listing::failed;
+    if (!listNames(folder.fd, folder.names)) return;
+    folder.listing = Listing::listed;
+    folder.index.reserve(std::size_t(std::count(folder.names.begin(), folder.names.end(), '\0')));
+    for (std::size_t at = 0; at < folder.names.size();) {
+        const std::size_t end = folder.names.find('\0', at);
+        folder.index.insert(std::string_view(folder.names).substr(at, end - at));
+        at = end + 1;
     }
 }
 
 std::optional<ProgramIdentity> ProgramSearch::find(const std::string& name) {
     if (!folders_) open();
-    for (const Folder& folder : *folders_) {
-        if (folder.listed && !folder.index.contains(name)) continue;
+    for (Folder& folder : *folders_) {
+        if (folder.listing == Listing::notYet && ++folder.asked > folder.namesWorthListing) list(folder);
+        if (folder.listing == Listing::listed && !folder.index.contains(name)) continue;
         if (auto file = executableFile(folder.fd, name.c_str())) return file;
     }
     return std::nullopt;

@@ -37,13 +37,17 @@ public:
     std::optional<ProgramIdentity> find(const std::string& name);
 
 private:
+    enum class Listing { notYet, listed, failed };  // failed: asked name by name for good
     struct Folder {
         int fd;
-        bool listed = false;  // else every name is asked of the folder itself
-        std::string names;    // NUL-separated, what `index` points into
+        std::size_t namesWorthListing;  // how many names are asked of it before it is listed
+        std::size_t asked;
+        Listing listing;
+        std::string names;  // NUL-separated, what `index` points into
         std::unordered_set<std::string_view> index;
     };
     void open();
+    void list(Folder& folder);
 
     std::string root_;
     std::vector<std::string> paths_;

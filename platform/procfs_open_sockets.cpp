@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "procfs_open_sockets.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "posix_folder_listing.h"
 #include "posix_unique_fd.h"
 
 namespace platform {
@@ -30,37 +30,23 @@ std::optional<SocketInode> socketInode(std::string_view target) {
     return inode;
 }
 
-// The descriptor numbers in a process's fd folder, read with getdents64
-// itself: opendir would ask the folder's kind first, once per process.
-std::optional<std::vector<int>> descriptorsIn(int folder) {
-    std::vector<int> descriptors;
-    alignas(dirent64) char buffer[8192];
-    for (;;) {
-        const ssize_t got = getdents64(folder, buffer, sizeof buffer);
-        if (got < 0) return std::nullopt;
-        if (got == 0) return descriptors;
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            int fd = 0;
-            const char* end = entry->d_name + std::strlen(entry->d_name);
-            if (std::from_chars(entry->d_name, end, fd).ptr == end && end != entry->d_name) descriptors.push_back(fd);
-        }
-    }
-}
-
 }  // namespace
 
 std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough) {
     if (pid <= 0 || sockets.empty() || enough == 0) return 0;
     const UniqueFd folder(open(("/proc/" + std::to_string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) return 0;
-    auto descriptors = descriptorsIn(folder.get());
-    if (!descriptors) return 0;
+    // A listing cut short can only find fewer connections than there are.
+    std::vector<int> descriptors;
+    listFolder(folder.get(), [&](std::string_view name, unsigned char) {
+        int fd = 0;
+        const char* end = name.data() + name.size();
+        if (!name.empty() && std::from_chars(name.data(), end, fd).ptr == end) descriptors.push_back(fd);
+    });
     // A connection is mostly among a process's newest descriptors: look there first.
-    std::sort(descriptors->rbegin(), descriptors->rend());
+    std::sort(descriptors.rbegin(), descriptors.rend());
     std::set<SocketInode> found;  // two descriptors of one socket are one connection
-    for (const int fd : *descriptors) {
+    for (const int fd : descriptors) {
         if (found.size() >= enough) break;
         char target[PATH_MAX];
         const ssize_t length = readlinkat(folder.get(), std::to_string(fd).c_str(), target, sizeof target);

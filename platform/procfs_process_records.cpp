@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "procfs_process_records.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,15 +9,17 @@
 #include <climits>
 #include <cstring>
 
+#include "posix_folder_listing.h"
 #include "posix_regular_file.h"
+#include "posix_unique_fd.h"
 
 namespace platform {
 namespace {
 
-std::optional<std::int32_t> pidOfName(const char* name) {
+std::optional<std::int32_t> pidOfName(std::string_view name) {
     std::int32_t pid = 0;
-    const char* end = name + std::strlen(name);
-    const auto [last, error] = std::from_chars(name, end, pid);
+    const char* end = name.data() + name.size();
+    const auto [last, error] = std::from_chars(name.data(), end, pid);
     if (error != std::errc() || last != end || pid <= 0) return std::nullopt;
     return pid;
 }
@@ -64,23 +65,22 @@ std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& ro
                                                            std::int32_t namespacePid) {
     std::vector<std::int32_t> found;
     const std::string proc = root + "/proc";
-    DIR* listing = opendir(proc.c_str());
+    const UniqueFd listing(open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing) return found;
-    while (const dirent* item = readdir(listing)) {
-        const auto pid = pidOfName(item->d_name);
-        if (!pid) continue;
-        const std::string folder = proc + "/" + item->d_name;
+    listFolder(listing.get(), [&](std::string_view name, unsigned char) {
+        const auto pid = pidOfName(name);
+        if (!pid) return;
+        const std::string folder = proc + "/" + std::string(name);
         // Cheapest first: only a process in a pid namespace of its own can
         // have stated another pid.
         const auto status = readKnownFile(AT_FDCWD, (folder + "/status").c_str());
-        if (!status) continue;
+        if (!status) return;
         const auto pids = xdg::namespacePids(*status);
-        if (pids.size() < 2 || pids.back() != namespacePid) continue;
+        if (pids.size() < 2 || pids.back() != namespacePid) return;
         const auto info = readRegularFile(AT_FDCWD, (folder + "/root/.flatpak-info").c_str());
         const auto instance = info ? xdg::parseFlatpakInfo(*info) : std::nullopt;
         if (instance && instance->appId == appId) found.push_back(*pid);
-    }
-    closedir(listing);
+    });
     return found;
 }
 

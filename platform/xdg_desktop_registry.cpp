@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "posix_folder_listing.h"
 #include "posix_regular_file.h"
+#include "posix_unique_fd.h"
 
 namespace platform::xdg {
 namespace {
@@ -109,32 +111,28 @@ const std::unordered_map<std::string, DesktopEntryRegistry::EntryFile>& DesktopE
 
 // Entries of applications/ and its subfolders; "sub/name.desktop" has the id "sub-name".
 void DesktopEntryRegistry::list(int folder, const std::string& relative, const std::string& idPrefix, int depth) {
-    const int fd = openat(folder, relative.empty() ? "." : relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* items = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!items) {
-        if (fd >= 0) close(fd);
-        return;
-    }
-    while (const dirent* item = readdir(items)) {
-        const std::string_view name = item->d_name;
-        if (name.starts_with('.')) continue;
-        bool isFolder = item->d_type == DT_DIR;
-        if (item->d_type == DT_UNKNOWN) {
+    const UniqueFd items(openat(folder, relative.empty() ? "." : relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!items) return;
+    listFolder(items.get(), [&](std::string_view name, unsigned char type) {
+        if (name.starts_with('.')) return;
+        const std::string item(name);
+        if (type == DT_UNKNOWN) {
             struct stat info {};
-            isFolder = fstatat(dirfd(items), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            if (fstatat(items.get(), item.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (!isFolder && !(name.size() > 8 && name.ends_with(".desktop"))) continue;
-        std::string path = relative.empty() ? std::string(name) : relative + "/" + item->d_name;
+        const bool isFolder = type == DT_DIR;
+        if (!isFolder && !(name.size() > 8 && name.ends_with(".desktop"))) return;
+        std::string path = relative.empty() ? item : relative + "/" + item;
         if (isFolder) {
-            if (depth < kDeepestSubfolder) list(folder, path, idPrefix + item->d_name + "-", depth + 1);
+            if (depth < kDeepestSubfolder) list(folder, path, idPrefix + item + "-", depth + 1);
         } else {
             // The first data folder that has an id decides it.
             std::string id = idPrefix;
             id += name.substr(0, name.size() - 8);
-            listing_->try_emplace(std::move(id), EntryFile{folder, std::move(path), item->d_type == DT_REG});
+            listing_->try_emplace(std::move(id), EntryFile{folder, std::move(path), type == DT_REG});
         }
-    }
-    closedir(items);
+    });
 }
 
 namespace {

@@ -79,8 +79,8 @@ TEST(DesktopEntryRegistryTest, PathSearchTakesTheFirstExecutableFile) {
     EXPECT_EQ(registry.soleEntryRunning("/usr/bin/hiddenprog"), Maybe("org.example.Hidden"));
 }
 
-// PATH's folders as exec searches them, the listed small ones and the big
-// ones asked name by name alike.
+// PATH's folders as exec searches them, with the same answers while a
+// folder is asked name by name and once it has been listed.
 TEST(ProgramSearchTest, FindsTheFirstExecutableFileOfTheName) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("program-search-" + std::to_string(getpid()));
@@ -95,19 +95,28 @@ TEST(ProgramSearchTest, FindsTheFirstExecutableFileOfTheName) {
     file("big/big-only", fs::perms::owner_all);
     for (int i = 0; i < 1500; ++i) file("big/filler-" + std::to_string(i), fs::perms::owner_read);
     fs::create_directory_symlink("small", root / "alias");
-    struct stat big {};
-    ASSERT_EQ(stat((root / "big").c_str(), &big), 0);
-    ASSERT_GT(big.st_size, 16384) << "the big folder should be too big to list";
 
     const auto identity = [&](const char* path) { return platform::executableFile(AT_FDCWD, (root / path).c_str()); };
+    const auto expectAnswers = [&](platform::ProgramSearch& search, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(search.find("tool"), identity("big/tool"));
+        EXPECT_EQ(search.find(".hidden"), identity("small/.hidden"));
+        EXPECT_EQ(search.find("big-only"), identity("big/big-only"));
+        EXPECT_EQ(search.find("filler-7"), std::nullopt) << "not executable";
+        EXPECT_EQ(search.find("nothing"), std::nullopt);
+        EXPECT_EQ(search.find(""), std::nullopt);
+        EXPECT_EQ(search.find(".."), std::nullopt);
+    };
+    const auto askMany = [](platform::ProgramSearch& search, int count) {
+        for (int i = 0; i < count; ++i) search.find("absent-" + std::to_string(i));
+    };
     platform::ProgramSearch search(root.string(), {"/small", "/alias", "/missing", "/big"});
-    EXPECT_EQ(search.find("tool"), identity("big/tool"));
-    EXPECT_EQ(search.find(".hidden"), identity("small/.hidden"));
-    EXPECT_EQ(search.find("big-only"), identity("big/big-only"));
-    EXPECT_EQ(search.find("filler-7"), std::nullopt) << "not executable";
-    EXPECT_EQ(search.find("nothing"), std::nullopt);
-    EXPECT_EQ(search.find(""), std::nullopt);
-    EXPECT_EQ(search.find(".."), std::nullopt);
+    expectAnswers(search, "every folder asked name by name");
+    askMany(search, 100);
+    expectAnswers(search, "the small folder listed");
+    askMany(search, 3000);
+    expectAnswers(search, "the big folder listed too");
+
     platform::ProgramSearch bigFirst(root.string(), {"/big", "/small"});
     EXPECT_EQ(bigFirst.find("tool"), identity("big/tool"));
     EXPECT_EQ(bigFirst.find(".hidden"), identity("small/.hidden"));
