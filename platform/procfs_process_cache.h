@@ -9,10 +9,14 @@
 
 namespace platform {
 
+// The program a process runs, from ROOT/proc/PID/exe (ROOT "" for this
+// system): its own path, also after it was replaced on disk, where the kernel
+// appends " (deleted)".
+std::optional<std::string> processExecutable(const std::string& root, std::int32_t pid);
+
 class ProcfsProcessCache {
 public:
-    // The executable's path, the program's own even after it was replaced on
-    // disk (where the kernel appends " (deleted)").
+    // processExecutable() of this system's process.
     const std::optional<std::string>& executablePath(std::int32_t pid);
 
 private:

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <climits>
-#include <cstring>
 
 #include "posix_folder_listing.h"
+#include "procfs_process_cache.h"
 #include "posix_regular_file.h"
 #include "posix_unique_fd.h"
 
@@ -44,11 +43,7 @@ std::optional<std::string> ProcfsProcessRecords::environment() {
 }
 
 std::optional<std::string> ProcfsProcessRecords::executable() {
-    if (executableOf_) return executableOf_(pid_);
-    char target[PATH_MAX];
-    const ssize_t length = readlink(entry("exe").c_str(), target, sizeof target);
-    if (length <= 0 || length == ssize_t(sizeof target)) return std::nullopt;
-    return std::string(target, std::size_t(length));
+    return executableOf_ ? executableOf_(pid_) : processExecutable(root_, pid_);
 }
 
 bool ProcfsProcessRecords::isFolder(const std::string& path) {

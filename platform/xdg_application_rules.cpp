@@ -78,11 +78,6 @@ std::optional<std::string> iniValue(std::string_view text, std::string_view grou
     return std::nullopt;
 }
 
-std::string_view executableWithoutDeletedMark(std::string_view path) {
-    constexpr std::string_view kDeleted = " (deleted)";
-    return path.ends_with(kDeleted) ? path.substr(0, path.size() - kDeleted.size()) : path;
-}
-
 // Whether the executable (a path as the kernel gives it, with no "." or "..")
 // lies inside `folder`.
 bool runsFrom(const std::optional<std::string>& executable, std::optional<std::string> folder) {
@@ -238,10 +233,7 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
     if (const auto appId = process.serverAppId())
         if (auto application = installed(*appId, appImage)) return application;
 
-    std::optional<std::string> program = appImage();
-    if (!program)
-        if (const auto executable = process.executable())
-            program = std::string(executableWithoutDeletedMark(*executable));
+    const std::optional<std::string> program = appImage() ? appImage() : process.executable();
     if (!program) return std::nullopt;
     if (const auto id = entries.soleEntryRunning(*program)) return installed(*id, appImage);
     return std::nullopt;

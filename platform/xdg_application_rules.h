@@ -33,7 +33,8 @@ public:
     virtual std::optional<std::string> flatpakInfo() = 0;  // /.flatpak-info in its root
     virtual std::optional<std::string> cgroups() = 0;      // /proc/PID/cgroup
     virtual std::optional<std::string> environment() = 0;  // /proc/PID/environ
-    virtual std::optional<std::string> executable() = 0;   // /proc/PID/exe
+    // The program it runs (/proc/PID/exe), without the kernel's mark on a replaced one.
+    virtual std::optional<std::string> executable() = 0;
     virtual std::optional<std::string> serverAppId() = 0;  // what the sound server reported
     virtual bool isFolder(const std::string& path) = 0;
     virtual bool isFile(const std::string& path) = 0;

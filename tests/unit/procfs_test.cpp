@@ -10,10 +10,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "netlink_unix_sockets.h"
 #include "procfs_local_host.h"
 #include "procfs_process_path.h"
+#include "procfs_process_records.h"
+#include "xdg_desktop_registry.h"
 
 namespace {
 
@@ -78,6 +81,20 @@ TEST(ProcfsProcessCacheTest, AFileThatIsReallyNamedDeletedKeepsItsName) {
     for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(child) + "/exe") != named; ++i) usleep(5000);
     platform::ProcfsProcessCache cache;
     EXPECT_EQ(cache.executablePath(child), named.string());
+    platform::ProcfsProcessRecords records("", child, std::nullopt);
+    EXPECT_EQ(records.executable(), named.string());
+
+    // And the entry that runs that file names the process.
+    const fs::path data = named.parent_path() / ("procfs-test-data-" + std::to_string(getpid()));
+    fs::create_directories(data / "applications");
+    std::ofstream(data / "applications/org.example.Named.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Named\nExec=\"" << named.string() << "\" --run\n";
+    platform::xdg::DesktopEntryRegistry registry({"", {data.string()}, {}, {}});
+    platform::ProcfsProcessRecords viaCache("", child, std::nullopt,
+                                            [&](std::int32_t pid) { return cache.executablePath(pid); });
+    const auto application = platform::xdg::identifyApplication(viaCache, registry);
+    EXPECT_EQ(application ? std::optional(application->desktopId) : std::nullopt, "org.example.Named");
+    fs::remove_all(data);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     fs::remove(named);
