@@ -114,10 +114,11 @@ std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, co
     return clients;
 }
 
-bool hasListener(const std::vector<UnixSocket>& sockets, const FileIdentity& file) {
+std::set<SocketInode> listenersOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file) {
+    std::set<SocketInode> listeners;
     for (const UnixSocket& socket : sockets)
-        if (socket.listening && socket.boundFile == file) return true;
-    return false;
+        if (socket.listening && socket.boundFile == file) listeners.insert(socket.inode);
+    return listeners;
 }
 
 }  // namespace platform

@@ -41,6 +41,7 @@ std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states = Soc
 // The client ends of the connections a server accepted on the socket bound to `file`.
 std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file);
 
-bool hasListener(const std::vector<UnixSocket>& sockets, const FileIdentity& file);
+// The listening sockets bound to `file`: none when no server listens there.
+std::set<SocketInode> listenersOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file);
 
 }  // namespace platform

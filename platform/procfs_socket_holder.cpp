@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "procfs_socket_holder.h"
 
-#include <set>
-
 #include "netlink_unix_sockets.h"
 #include "procfs_open_sockets.h"
 
@@ -13,10 +11,7 @@ bool holdsListeningSocket(pid_t pid, const std::string& path) {
     const auto file = fileIdentity(path);
     const auto sockets = file ? dumpUnixSockets(SocketStates::listening, file) : std::nullopt;
     if (!sockets) return false;
-    std::set<SocketInode> listeners;
-    for (const UnixSocket& socket : *sockets)
-        if (socket.listening && socket.boundFile == *file) listeners.insert(socket.inode);
-    return openSocketsAmong(pid, listeners, 1) == 1;
+    return openSocketsAmong(pid, listenersOf(*sockets, *file), 1) == 1;
 }
 
 }  // namespace platform

@@ -69,7 +69,7 @@ public:
     bool listening() const {
         if (!file_) return false;
         const auto listeners = dumpUnixSockets(SocketStates::listening, file_);
-        return listeners && hasListener(*listeners, *file_);
+        return listeners && !listenersOf(*listeners, *file_).empty();
     }
     std::set<SocketInode> clients() const {
         if (!file_) return {};

@@ -143,11 +143,11 @@ TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
     ASSERT_TRUE(file.has_value());
     const auto sockets = platform::dumpUnixSockets();
     ASSERT_TRUE(sockets.has_value());
-    EXPECT_TRUE(platform::hasListener(*sockets, *file));
-    EXPECT_FALSE(platform::hasListener(*sockets, *platform::fileIdentity("/proc/self/exe")));
+    EXPECT_EQ(platform::listenersOf(*sockets, *file).size(), 1u);
+    EXPECT_TRUE(platform::listenersOf(*sockets, *platform::fileIdentity("/proc/self/exe")).empty());
     const auto listeners = platform::dumpUnixSockets(platform::SocketStates::listening);
     ASSERT_TRUE(listeners.has_value());
-    EXPECT_TRUE(platform::hasListener(*listeners, *file));
+    EXPECT_EQ(platform::listenersOf(*listeners, *file).size(), 1u);
     const auto connected = platform::dumpUnixSockets(platform::SocketStates::connected);
     ASSERT_TRUE(connected.has_value());
     EXPECT_EQ(platform::clientSocketsOf(*connected, *file), platform::clientSocketsOf(*sockets, *file));
