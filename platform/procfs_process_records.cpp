@@ -8,9 +8,9 @@
 #include <charconv>
 
 #include "posix_folder_listing.h"
-#include "procfs_process_cache.h"
 #include "posix_regular_file.h"
 #include "posix_unique_fd.h"
+#include "procfs_process_cache.h"
 
 namespace platform {
 namespace {

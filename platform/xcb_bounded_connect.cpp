@@ -68,8 +68,7 @@ UniqueFd connectTcp(const std::string& host, int display, MonotonicClock::time_p
         if (at->ai_family == AF_INET) {
             const auto* in = reinterpret_cast<const sockaddr_in*>(at->ai_addr);
             const auto* bytes = reinterpret_cast<const char*>(&in->sin_addr);
-            if (static_cast<unsigned char>(bytes[0]) != 127)
-                auth = {FamilyInternet, std::string(bytes, 4)};
+            if (static_cast<unsigned char>(bytes[0]) != 127) auth = {FamilyInternet, std::string(bytes, 4)};
         } else if (at->ai_family == AF_INET6) {
             const auto* in6 = reinterpret_cast<const sockaddr_in6*>(at->ai_addr);
             if (!IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr))
@@ -136,7 +135,7 @@ xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen) {
 
     AuthAddress auth;
     UniqueFd server = hostText.empty() || hostText == "unix" ? connectLocal(display, limit)
-                                                               : connectTcp(hostText, display, limit, auth);
+                                                             : connectTcp(hostText, display, limit, auth);
     if (server.get() < 0) return nullptr;
     if (!writeAll(server.get(), setupRequest(cookieFor(auth, display)), limit)) return nullptr;
     if (setupReply(server.get(), limit).empty()) return nullptr;

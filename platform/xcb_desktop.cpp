@@ -55,9 +55,8 @@ struct XcbDesktop::Connection {
         xcb_connection_t* xcb = link->connection();
         clock = xcb_generate_id(xcb);
         const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, events
-        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, clock, link->root(), -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, clock, link->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_change_property(xcb, XCB_PROP_MODE_APPEND, clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
     }
     xcb_timestamp_t serverTimestamp() {
@@ -101,9 +100,9 @@ struct XcbDesktop::Connection {
         if (snapshot.managed()) activeCookie = link->askProperty(link->root(), kActiveWindow, XCB_ATOM_WINDOW);
         const auto focus = link->await<xcb_get_input_focus_reply_t>(focusCookie);
         // A window manager that has not set the property counts as announcing none.
-        const auto active = activeCookie ? std::optional(firstPropertyWord(link->awaitProperty(*activeCookie).get())
-                                                             .value_or(XCB_NONE))
-                                         : std::nullopt;
+        const auto active =
+            activeCookie ? std::optional(firstPropertyWord(link->awaitProperty(*activeCookie).get()).value_or(XCB_NONE))
+                         : std::nullopt;
         if (!focus || link->failed()) return std::nullopt;
         const ewmh::FocusFacts facts{focus->focus, link->root(), active, link->resourceIdMask()};
         activePending = target && ewmh::activeWindowPending(facts, *target);

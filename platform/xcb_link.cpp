@@ -54,8 +54,7 @@ bool XcbLink::hasResourceExtension() {
     return extension && extension->present;
 }
 
-xcb_get_property_cookie_t XcbLink::askProperty(xcb_window_t window, Atom atom, xcb_atom_t type,
-                                               std::uint32_t length) {
+xcb_get_property_cookie_t XcbLink::askProperty(xcb_window_t window, Atom atom, xcb_atom_t type, std::uint32_t length) {
     return xcb_get_property(xcb_, 0, window, atoms_[atom], type, 0, length);
 }
 

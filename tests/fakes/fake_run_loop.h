@@ -22,9 +22,7 @@ public:
     std::chrono::microseconds overshoot{0};  // how much later than asked each slice returns
     std::function<void(int slice)> duringSlice = [](int) {};
     // When set for a slice, an event ends that slice this long after it began.
-    std::function<std::optional<std::chrono::microseconds>(int slice)> eventAfter = [](int) {
-        return std::nullopt;
-    };
+    std::function<std::optional<std::chrono::microseconds>(int slice)> eventAfter = [](int) { return std::nullopt; };
     std::vector<platform::MonotonicClock::time_point> waitLimits;
     Journal* journal = nullptr;
 

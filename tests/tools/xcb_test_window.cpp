@@ -49,9 +49,8 @@ xcb_window_t openWindow(const xcb_screen_t& screen, int n, const std::string& ty
     const xcb_window_t window = xcb_generate_id(connection);
     const std::uint32_t values[] = {screen.white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root, std::int16_t(40 + n % 50 * 8),
-                      std::int16_t(40 + n % 50 * 6), 240, 160, 1,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                      values);
+                      std::int16_t(40 + n % 50 * 6), 240, 160, 1, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(),
                         title.c_str());
@@ -138,8 +137,8 @@ int main(int argc, char** argv) {
     for (int n = 0; n < count; ++n)
         windows.push_back(openWindow(*screen, n, type, states, title, opacity, noInput, XCB_NONE));
     if (dialog && !windows.empty())
-        windows.push_back(openWindow(*screen, count, "dialog", {"skip-taskbar"}, title + " dialog", -1, false,
-                                     windows.front()));
+        windows.push_back(
+            openWindow(*screen, count, "dialog", {"skip-taskbar"}, title + " dialog", -1, false, windows.front()));
     for (const xcb_window_t window : windows) xcb_map_window(connection, window);
     xcb_flush(connection);
     for (const xcb_window_t window : windows) std::printf("0x%08x\n", window);

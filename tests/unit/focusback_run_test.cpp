@@ -93,8 +93,8 @@ TEST_F(FocusbackRunTest, PollsBetweenSlicesUntilConfirmed) {
     EXPECT_EQ(runLoop.slices, 2);
     EXPECT_EQ(runLoop.lastSliceLength, 10ms);
     const Events poll{"frontmost", "pid of 20", "pid of 10"};
-    Events expected{"wait limit", "window list", "lookup 10", "activationPolicy of 10", "pid of 10",
-                    "activate 10 options 0", "wait limit"};
+    Events expected{"wait limit", "window list",           "lookup 10", "activationPolicy of 10",
+                    "pid of 10",  "activate 10 options 0", "wait limit"};
     for (int i = 0; i < 2; ++i) {
         expected.insert(expected.end(), poll.begin(), poll.end());
         expected.push_back("slice");
