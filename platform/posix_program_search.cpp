@@ -62,8 +62,8 @@ void ProgramSearch::open() {
             continue;
         }
         if (stated) seen.push_back(identity);
-        folders_->push_back(Folder{fd, std::size_t(std::max<off_t>(info.st_size, 0) / kFolderBytesPerName), 0,
-                                   Listing::notYet, {}, {}});
+        folders_->push_back(
+            Folder{.fd = fd, .namesWorthListing = std::size_t(std::max<off_t>(info.st_size, 0) / kFolderBytesPerName)});
     }
 }
 

@@ -41,10 +41,10 @@ private:
     struct Folder {
         int fd;
         std::size_t namesWorthListing;  // how many names are asked of it before it is listed
-        std::size_t asked;
-        Listing listing;
-        std::string names;  // NUL-separated, what `index` points into
-        std::unordered_set<std::string_view> index;
+        std::size_t asked = 0;
+        Listing listing = Listing::notYet;
+        std::string names{};  // NUL-separated, what `index` points into
+        std::unordered_set<std::string_view> index{};
     };
     void open();
     void list(Folder& folder);

@@ -61,14 +61,14 @@ DesktopEntryRegistry::~DesktopEntryRegistry() {
 }
 
 // Opened once; a folder that is not there stays -1, so that places keep their order.
-const std::vector<int>& DesktopEntryRegistry::openFolders(std::optional<std::vector<int>>& folders,
-                                                          const std::vector<std::string>& paths, const char* below) {
-    if (!folders) {
-        folders.emplace();
-        for (const std::string& path : paths)
-            folders->push_back(open((layout_.root + path + below).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+const std::vector<int>& DesktopEntryRegistry::applicationFolders() {
+    if (!applicationFolders_) {
+        applicationFolders_.emplace();
+        for (const std::string& path : layout_.dataDirs)
+            applicationFolders_->push_back(
+                open((layout_.root + path + "/applications").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    return *folders;
+    return *applicationFolders_;
 }
 
 // The file an id names: "a-b-c" is a-b-c.desktop, a/b-c.desktop, a-b/c.desktop
@@ -89,12 +89,13 @@ std::optional<DesktopEntryRegistry::EntryFile> DesktopEntryRegistry::locate(cons
             if (std::find(paths.begin(), paths.end(), deeper) == paths.end()) paths.push_back(std::move(deeper));
         }
     }
-    for (const int folder : openFolders(applicationFolders_, layout_.dataDirs, "/applications")) {
+    for (const int folder : applicationFolders()) {
         if (folder < 0) continue;
         for (const std::string& path : paths) {
             struct stat info {};
             const std::string file = path + ".desktop";
-            if (fstatat(folder, file.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) return EntryFile{folder, file, false};
+            if (fstatat(folder, file.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
+                return EntryFile{folder, file, false};
         }
     }
     return std::nullopt;
@@ -103,7 +104,7 @@ std::optional<DesktopEntryRegistry::EntryFile> DesktopEntryRegistry::locate(cons
 const std::unordered_map<std::string, DesktopEntryRegistry::EntryFile>& DesktopEntryRegistry::listing() {
     if (!listing_) {
         listing_.emplace();
-        for (const int folder : openFolders(applicationFolders_, layout_.dataDirs, "/applications"))
+        for (const int folder : applicationFolders())
             if (folder >= 0) list(folder, "", "", 0);
     }
     return *listing_;

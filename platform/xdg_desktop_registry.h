@@ -42,8 +42,8 @@ public:
 
 private:
     struct EntryFile {
-        int folder;        // an open applications folder
-        std::string path;  // the file, relative to it
+        int folder;                  // an open applications folder
+        std::string path;            // the file, relative to it
         bool listedRegular = false;  // the listing showed a regular file, not a link
     };
     // An application entry by the files its Exec and TryExec run.
@@ -52,8 +52,7 @@ private:
         std::optional<ProgramIdentity> exec, tryExec;
     };
 
-    const std::vector<int>& openFolders(std::optional<std::vector<int>>& folders, const std::vector<std::string>& paths,
-                                        const char* below);
+    const std::vector<int>& applicationFolders();
     std::optional<EntryFile> locate(const std::string& id);
     const std::unordered_map<std::string, EntryFile>& listing();
     void list(int folder, const std::string& relative, const std::string& idPrefix, int depth);
