@@ -66,7 +66,7 @@ EOF
     GNOME_FAILED="the buses did not start"
     e2e_wait_until 20 test -S "$root/session-bus" -a -S "$root/system-bus" || return 1
 
-    gnome_allow_xwayland_socket
+    e2e_allow_xwayland_socket
     e2e_spawn "${GNOME_ENV[@]}" gnome-shell --headless --wayland --wayland-display "wayland-$name" \
         --virtual-monitor 1280x800 >"$root/shell.log" 2>&1
     GNOME_SHELL_PID=$!
@@ -89,15 +89,6 @@ EOF
 # The shell says so once its startup is done.
 gnome_shell_started() {
     e2e_running "$GNOME_SHELL_PID" && grep -q 'GNOME Shell started' "$GNOME_ROOT/shell.log"
-}
-
-# mutter refuses a socket folder for XWayland that others cannot write to;
-# the system's own setup makes it world-writable and sticky.
-gnome_allow_xwayland_socket() {
-    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
-    [ -w /tmp/.X11-unix ] && [ "$(stat -c %u /tmp/.X11-unix)" = 0 ] && [ "$(id -u)" = 0 ] &&
-        [ "$(stat -c %a /tmp/.X11-unix)" != 1777 ] && chmod 1777 /tmp/.X11-unix
-    return 0
 }
 
 gnome_bus_owner_pid() {  # the pid of the connection that owns bus name $1

@@ -122,3 +122,13 @@ e2e_finish() {
     echo "$E2E_PASSED passed, $E2E_FAILED failed in $(e2e_elapsed)"
     [ "$E2E_FAILED" -eq 0 ]
 }
+
+# XWayland's socket folder, as the system's own setup makes it: world-writable
+# and sticky. KWin does not create it, and mutter refuses one others cannot
+# write to; a fresh machine may have none until some X server made it.
+e2e_allow_xwayland_socket() {
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+    [ -w /tmp/.X11-unix ] && [ "$(stat -c %u /tmp/.X11-unix)" = 0 ] && [ "$(id -u)" = 0 ] &&
+        [ "$(stat -c %a /tmp/.X11-unix)" != 1777 ] && chmod 1777 /tmp/.X11-unix
+    return 0
+}

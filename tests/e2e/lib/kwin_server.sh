@@ -18,6 +18,7 @@ kwin_start_server() {
     [ -x "$E2E_DIR/kwin_wayland" ] || cp "$(command -v kwin_wayland)" "$E2E_DIR/kwin_wayland" || return 1
     [ -x "$E2E_DIR/kwin-bin/kwin_wayland" ] || cp "$E2E_DIR/kwin_wayland" "$E2E_DIR/kwin-bin/kwin_wayland" || return 1
 
+    e2e_allow_xwayland_socket
     local bus="$E2E_DIR/$name-bus"
     kwin_start_bus "$bus" || return 1
     KWIN_BUS_PID=$BUS_PID
