@@ -30,7 +30,9 @@ TEST(DesktopEntryRegistryTest, FindsEntriesByDesktopFileId) {
     EXPECT_EQ(own->name, Maybe("My Recorder")) << "the data home comes before the system folders";
     ASSERT_NE(registry.entry("kde-org.example.Editor"), nullptr) << "a subfolder's name joins the id with '-'";
     EXPECT_EQ(registry.entry("org.example.Editor"), nullptr);
-    EXPECT_NE(registry.entry("org.example.Hidden"), nullptr) << "NoDisplay and Hidden entries still identify";
+    EXPECT_NE(registry.entry("org.example.Unlisted"), nullptr) << "a NoDisplay entry still identifies";
+    EXPECT_EQ(registry.entry("org.example.Masked"), nullptr) << "the data home's Hidden entry deletes the system's";
+    EXPECT_EQ(registry.entry("org.example.Retired"), nullptr) << "a Hidden entry names nothing";
     EXPECT_EQ(registry.entry("org.example.Website"), nullptr) << "a link is no application";
     EXPECT_EQ(registry.entry("org.example.Missing"), nullptr);
 }
@@ -41,13 +43,14 @@ TEST(DesktopEntryRegistryTest, TheOneEntryThatRunsAnExecutable) {
         const char* program;
         Maybe id;
     } cases[] = {
-        {"/usr/bin/recorder", std::nullopt},  // also reached through the recorder-alias link: two entries
-        {"/usr/bin/editor", "kde-org.example.Editor"},
-        {"/usr/bin/office", std::nullopt},                 // writer and calc
-        {"/usr/bin/hiddenprog", "org.example.Hidden"},     // an absolute Exec
-        {"/opt/My App/bin/my app", "org.example.Quoted"},  // a quoted one
-        {"/usr/bin/trytool", "org.example.Try"},           // TryExec, where Exec runs a shell
-        {"/usr/bin/sh", "org.example.Try"},                // Exec's first word, whatever follows it
+        {"/usr/bin/recorder", std::nullopt},                // also reached through the recorder-alias link: two entries
+        {"/usr/bin/editor", "kde-org.example.Editor"},      // a Hidden entry that runs it too does not count
+        {"/usr/bin/office", std::nullopt},                  // writer and calc
+        {"/usr/bin/unlistedprog", "org.example.Unlisted"},  // an absolute Exec
+        {"/usr/bin/maskedprog", std::nullopt},              // its one entry deleted by a Hidden one
+        {"/opt/My App/bin/my app", "org.example.Quoted"},   // a quoted one
+        {"/usr/bin/trytool", "org.example.Try"},            // TryExec, where Exec runs a shell
+        {"/usr/bin/sh", "org.example.Try"},                 // Exec's first word, whatever follows it
         {"/home/user/Apps/Tool.AppImage", "org.example.Tool"},
         {"/usr/bin/nothing", std::nullopt},
         {"/usr/bin/plainfile", std::nullopt},                 // not executable: no program at all
@@ -76,7 +79,21 @@ TEST(DesktopEntryRegistryTest, PathSearchTakesTheFirstExecutableFile) {
     layout.searchPath = {"/opt"};
     DesktopEntryRegistry registry(layout);
     EXPECT_EQ(registry.soleEntryRunning("/usr/bin/editor"), std::nullopt);
-    EXPECT_EQ(registry.soleEntryRunning("/usr/bin/hiddenprog"), Maybe("org.example.Hidden"));
+    EXPECT_EQ(registry.soleEntryRunning("/usr/bin/unlistedprog"), Maybe("org.example.Unlisted"));
+}
+
+TEST(DesktopEntryRegistryTest, AHiddenEntryDeletesOnlyForTheFoldersAfterIt) {
+    // Without the data home, the system entry that its Hidden one deletes is there.
+    XdgLayout layout = fixtureLayout();
+    layout.dataDirs = {"/usr/share"};
+    DesktopEntryRegistry system(layout);
+    ASSERT_NE(system.entry("org.example.Masked"), nullptr);
+    EXPECT_EQ(system.soleEntryRunning("/usr/bin/maskedprog"), Maybe("org.example.Masked"));
+    // With the data home after the system folders, its Hidden entry comes too late.
+    layout.dataDirs = {"/usr/share", "/home/user/.local/share"};
+    DesktopEntryRegistry late(layout);
+    EXPECT_NE(late.entry("org.example.Masked"), nullptr);
+    EXPECT_EQ(late.soleEntryRunning("/usr/bin/maskedprog"), Maybe("org.example.Masked"));
 }
 
 // PATH's folders as exec searches them, with the same answers while a
@@ -160,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The sound server's app id, localised; it wins over the executable rule.
         ProcessCase{104, "org.example.Try", "org.example.Try", "Try Tool", std::nullopt},
         ProcessCase{104, "../../etc/passwd", std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{104, "org.example.Masked", std::nullopt, std::nullopt, std::nullopt},  // a deleted entry
         ProcessCase{105, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // An AppImage started by a launcher: the scope names the entry, the image is its file.
         ProcessCase{106, std::nullopt, "firefox-esr", "Firefox ESR", "/home/user/Apps/Tool.AppImage"},
