@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "xdg_application_rules.h"
-#include "xdg_desktop_registry.h"
 
 namespace {
 
@@ -155,37 +154,6 @@ TEST(DesktopEntryTest, ExecProgramIsTheFirstWordUnquoted) {
     for (const auto& c : cases) EXPECT_EQ(execProgram(c.exec), c.program) << c.exec;
     // The value's own escapes come first: "\\\\" in the file is one backslash in the quoted word.
     EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nExec=\"/opt/a\\\\\\\\b\" %f\n", {}).exec, Maybe("/opt/a\\b"));
-}
-
-TEST(DesktopEntryTest, LayoutFollowsTheBaseDirectoryDefaults) {
-    const auto layoutOf = [](std::map<std::string, std::string> variables) {
-        return xdgLayout("/root", [variables](const char* name) -> const char* {
-            const auto found = variables.find(name);
-            return found == variables.end() ? nullptr : found->second.c_str();
-        });
-    };
-    const XdgLayout defaults = layoutOf({{"HOME", "/home/user"}});
-    EXPECT_EQ(defaults.root, "/root");
-    EXPECT_EQ(defaults.dataDirs, (Strings{"/home/user/.local/share", "/usr/local/share", "/usr/share"}));
-    EXPECT_EQ(defaults.searchPath, (Strings{"/bin", "/usr/bin"}));
-    EXPECT_EQ(defaults.localeKeys, Strings{});
-
-    const XdgLayout set = layoutOf({{"HOME", "/home/user"},
-                                    {"XDG_DATA_HOME", "/data/home/"},
-                                    {"XDG_DATA_DIRS", "/a:relative:/b/::"},
-                                    {"PATH", "/usr/bin:.::/opt/bin"},
-                                    {"LC_MESSAGES", "de_AT.UTF-8"}});
-    EXPECT_EQ(set.dataDirs, (Strings{"/data/home", "/a", "/b"})) << "relative folders are left out";
-    EXPECT_EQ(set.searchPath, (Strings{"/usr/bin", "/opt/bin"}));
-    EXPECT_EQ(set.localeKeys, (Strings{"de_AT", "de"}));
-    EXPECT_EQ(layoutOf({{"LANGUAGE", "fr:de"}, {"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "C"}}).localeKeys, Strings{})
-        << "LC_MESSAGES decides the locale before LANG";
-    EXPECT_EQ(layoutOf({{"LANGUAGE", "fr:de"}, {"LC_ALL", "en_US.UTF-8"}, {"LC_MESSAGES", "C"}}).localeKeys,
-              (Strings{"fr", "de"}));
-
-    EXPECT_EQ(layoutOf({{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", ""}}).dataDirs,
-              (Strings{"/usr/local/share", "/usr/share"}))
-        << "no HOME, no valid data home: only the system folders";
 }
 
 TEST(ProcessRecordRulesTest, DesktopFileIdsCannotWalkTheFileSystem) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The desktop entry registry and the application of a process, over the
-// fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
+// The data folders the environment names, the desktop entry registry and the
+// application of a process, over the fixture tree in tests/fixtures/desktop
+// (a root with /usr, /home and /proc).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "procfs_process_records.h"
 #include "xdg_desktop_registry.h"
@@ -16,11 +18,43 @@ namespace {
 
 using namespace platform::xdg;
 using Maybe = std::optional<std::string>;
+using Strings = std::vector<std::string>;
 
 const std::string kRoot = FIXTURES_DIR "/desktop";
 
 XdgLayout fixtureLayout(std::vector<std::string> localeKeys = {}) {
     return {kRoot, {"/home/user/.local/share", "/usr/share"}, {"/usr/local/bin", "/usr/bin"}, std::move(localeKeys)};
+}
+
+TEST(XdgLayoutTest, FollowsTheBaseDirectoryDefaults) {
+    const auto layoutOf = [](std::map<std::string, std::string> variables) {
+        return xdgLayout("/root", [variables](const char* name) -> const char* {
+            const auto found = variables.find(name);
+            return found == variables.end() ? nullptr : found->second.c_str();
+        });
+    };
+    const XdgLayout defaults = layoutOf({{"HOME", "/home/user"}});
+    EXPECT_EQ(defaults.root, "/root");
+    EXPECT_EQ(defaults.dataDirs, (Strings{"/home/user/.local/share", "/usr/local/share", "/usr/share"}));
+    EXPECT_EQ(defaults.searchPath, (Strings{"/bin", "/usr/bin"}));
+    EXPECT_EQ(defaults.localeKeys, Strings{});
+
+    const XdgLayout set = layoutOf({{"HOME", "/home/user"},
+                                    {"XDG_DATA_HOME", "/data/home/"},
+                                    {"XDG_DATA_DIRS", "/a:relative:/b/::"},
+                                    {"PATH", "/usr/bin:.::/opt/bin"},
+                                    {"LC_MESSAGES", "de_AT.UTF-8"}});
+    EXPECT_EQ(set.dataDirs, (Strings{"/data/home", "/a", "/b"})) << "relative folders are left out";
+    EXPECT_EQ(set.searchPath, (Strings{"/usr/bin", "/opt/bin"}));
+    EXPECT_EQ(set.localeKeys, (Strings{"de_AT", "de"}));
+    EXPECT_EQ(layoutOf({{"LANGUAGE", "fr:de"}, {"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "C"}}).localeKeys, Strings{})
+        << "LC_MESSAGES decides the locale before LANG";
+    EXPECT_EQ(layoutOf({{"LANGUAGE", "fr:de"}, {"LC_ALL", "en_US.UTF-8"}, {"LC_MESSAGES", "C"}}).localeKeys,
+              (Strings{"fr", "de"}));
+
+    EXPECT_EQ(layoutOf({{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", ""}}).dataDirs,
+              (Strings{"/usr/local/share", "/usr/share"}))
+        << "no HOME, no valid data home: only the system folders";
 }
 
 TEST(DesktopEntryRegistryTest, FindsEntriesByDesktopFileId) {
