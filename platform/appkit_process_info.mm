@@ -2,6 +2,11 @@
 // The version gate from NSProcessInfo, and the run loop of NSRunLoop.
 #import <Foundation/Foundation.h>
 
+// Objects are released by ARC here: without -fobjc-arc every one would leak.
+#if !__has_feature(objc_arc)
+#error "this file is built with -fobjc-arc"
+#endif
+
 #include <chrono>
 
 #include "appkit_services.h"

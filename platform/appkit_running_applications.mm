@@ -3,6 +3,11 @@
 // autorelease pool of its own, so nothing piles up in a short-lived process.
 #import <AppKit/AppKit.h>
 
+// Objects are released by ARC here: without -fobjc-arc every one would leak.
+#if !__has_feature(objc_arc)
+#error "this file is built with -fobjc-arc"
+#endif
+
 #include "appkit_services.h"
 #include "corefoundation_text.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "xdg_desktop_entry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -77,7 +78,25 @@ std::string messagesLocale(const char* lcAll, const char* lcMessages, const char
     return {};
 }
 
+std::vector<std::string> displayLocaleKeys(const char* language, std::string_view messagesLocale) {
+    std::vector<std::string> keys = localeKeys(messagesLocale);
+    if (keys.empty() || !language || !*language) return keys;  // C shows no translation, whatever LANGUAGE says
+    keys.clear();
+    for (std::string_view list = language; !list.empty();) {
+        const auto colon = list.find(':');
+        for (std::string& key : localeKeys(list.substr(0, colon)))
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    return keys;
+}
+
 namespace {
+
+// A boolean value: "true", or "1" as GLib also reads it.
+bool isTrue(std::string_view value) {
+    return value == "true" || value == "1";
+}
 
 // The keys of the [Desktop Entry] group; the Name only when `keys` is given.
 DesktopEntry parseMainGroup(std::string_view text, const std::vector<std::string>* keys) {
@@ -101,7 +120,7 @@ DesktopEntry parseMainGroup(std::string_view text, const std::vector<std::string
             inMainGroup = seenMainGroup = trimmed(line) == "[Desktop Entry]";
             continue;
         }
-        if (!inMainGroup || (first != 'N' && first != 'T' && first != 'E')) continue;
+        if (!inMainGroup || (first != 'N' && first != 'T' && first != 'E' && first != 'H')) continue;
 
         std::size_t rank = std::numeric_limits<std::size_t>::max();
         if (first == 'N') {
@@ -137,6 +156,8 @@ DesktopEntry parseMainGroup(std::string_view text, const std::vector<std::string
             entry.exec = execProgram(unescapedValue(value));
         } else if (key == "TryExec") {
             entry.tryExec = unescapedValue(value);
+        } else if (key == "Hidden") {
+            entry.hidden = isTrue(value);
         }
     }
     if (entry.tryExec && entry.tryExec->empty()) entry.tryExec.reset();

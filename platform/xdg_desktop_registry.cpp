@@ -50,7 +50,8 @@ XdgLayout xdgLayout(std::string root, const Environment& environment) {
     // Without PATH, the shell's and the C library's default.
     layout.searchPath = absoluteFolders(environment("PATH") ? variable("PATH") : "/bin:/usr/bin");
     layout.localeKeys =
-        localeKeys(messagesLocale(environment("LC_ALL"), environment("LC_MESSAGES"), environment("LANG")));
+        displayLocaleKeys(environment("LANGUAGE"),
+                          messagesLocale(environment("LC_ALL"), environment("LC_MESSAGES"), environment("LANG")));
     return layout;
 }
 
@@ -150,12 +151,12 @@ const DesktopEntry* DesktopEntryRegistry::read(const std::string& id, const Entr
     auto [slot, fresh] = entries_.try_emplace(id);
     if (std::string text; fresh && readEntryFile(file.folder, file.path, file.listedRegular, text))
         slot->second = parseDesktopEntry(text, layout_.localeKeys);
-    return slot->second && slot->second->isApplication ? &*slot->second : nullptr;
+    return slot->second && slot->second->namesApplication() ? &*slot->second : nullptr;
 }
 
 const DesktopEntry* DesktopEntryRegistry::entry(const std::string& id) {
     if (const auto known = entries_.find(id); known != entries_.end())
-        return known->second && known->second->isApplication ? &*known->second : nullptr;
+        return known->second && known->second->namesApplication() ? &*known->second : nullptr;
     const auto file = locate(id);
     if (!file) {
         entries_.try_emplace(id);
@@ -191,7 +192,7 @@ const std::vector<DesktopEntryRegistry::Launcher>& DesktopEntryRegistry::launche
     for (const auto& [id, file] : listing()) {
         if (!readEntryFile(file.folder, file.path, file.listedRegular, text)) continue;
         const DesktopEntry entry = parseDesktopEntryPrograms(text);
-        if (!entry.isApplication) continue;
+        if (!entry.namesApplication()) continue;
         Launcher launcher{&id, entry.exec ? resolved(*entry.exec) : std::nullopt,
                           entry.tryExec ? resolved(*entry.tryExec) : std::nullopt};
         if (launcher.exec || launcher.tryExec) launchers_->push_back(launcher);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "xdg_application_rules.h"
-#include "xdg_desktop_registry.h"
 
 namespace {
 
@@ -25,6 +24,28 @@ TEST(DesktopEntryTest, LocaleKeysGoFromTheMostSpecificToTheLanguage) {
     EXPECT_EQ(messagesLocale("", "de_DE", "en_US"), "de_DE") << "an empty variable counts as unset";
     EXPECT_EQ(messagesLocale(nullptr, nullptr, "en_US"), "en_US");
     EXPECT_EQ(messagesLocale(nullptr, nullptr, nullptr), "");
+}
+
+TEST(DesktopEntryTest, LanguageListComesBeforeTheLocaleUnlessTheLocaleIsC) {
+    const struct {
+        const char* language;
+        const char* locale;
+        Strings keys;
+    } cases[] = {
+        {"fr_CA:de", "en_US.UTF-8", {"fr_CA", "fr", "de"}},     // the list alone, not the locale after it
+        {"de_DE:de:de_AT", "en_US", {"de_DE", "de", "de_AT"}},  // a key once, at its best place
+        {"sr@latin::pt_BR.UTF-8:", "en_US", {"sr@latin", "sr", "pt_BR", "pt"}},
+        {"C:fr", "en_US", {"fr"}},  // C in the list translates nothing
+        {"", "de_AT", {"de_AT", "de"}},
+        {nullptr, "de_AT", {"de_AT", "de"}},
+        {"fr", "C", {}},
+        {"fr", "C.UTF-8", {}},
+        {"fr", "POSIX", {}},
+        {"fr", "", {}},  // no locale at all is C
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayLocaleKeys(c.language, c.locale), c.keys)
+            << (c.language ? c.language : "(unset)") << " / " << c.locale;
 }
 
 TEST(DesktopEntryTest, NameIsTheBestLocalisedOneOfTheMainGroup) {
@@ -60,6 +81,28 @@ TEST(DesktopEntryTest, OnlyApplicationsOfTheMainGroupCount) {
     EXPECT_TRUE(crlf.isApplication);
     EXPECT_EQ(crlf.name, Maybe("Spaced"));
     EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nTryExec=\n", {}).tryExec, std::nullopt);
+}
+
+TEST(DesktopEntryTest, HiddenEntriesNameNoApplicationButNoDisplayOnesDo) {
+    const struct {
+        const char* keys;
+        bool namesApplication;
+    } cases[] = {
+        {"Hidden=true\n", false},
+        {"Hidden = true \r\n", false},
+        {"Hidden=1\n", false},
+        {"Hidden=true\nHidden=false\n", true},  // the last of a key counts
+        {"Hidden=false\n", true},
+        {"Hidden[de]=true\nHiddenX=true\n", true},
+        {"NoDisplay=true\n", true},
+        {"NoDisplay=true\nHidden=true\n", false},
+        {"\n[Desktop Action Remove]\nHidden=true\n", true},  // an action's keys are not the entry's
+    };
+    for (const auto& c : cases) {
+        const std::string text = "[Desktop Entry]\nType=Application\nName=A\nExec=a\n" + std::string(c.keys);
+        EXPECT_EQ(parseDesktopEntry(text, {}).namesApplication(), c.namesApplication) << c.keys;
+        EXPECT_EQ(parseDesktopEntryPrograms(text).namesApplication(), c.namesApplication) << c.keys;
+    }
 }
 
 TEST(DesktopEntryTest, TheProgramsAloneReadAsTheWholeEntryDoes) {
@@ -111,33 +154,6 @@ TEST(DesktopEntryTest, ExecProgramIsTheFirstWordUnquoted) {
     for (const auto& c : cases) EXPECT_EQ(execProgram(c.exec), c.program) << c.exec;
     // The value's own escapes come first: "\\\\" in the file is one backslash in the quoted word.
     EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nExec=\"/opt/a\\\\\\\\b\" %f\n", {}).exec, Maybe("/opt/a\\b"));
-}
-
-TEST(DesktopEntryTest, LayoutFollowsTheBaseDirectoryDefaults) {
-    const auto layoutOf = [](std::map<std::string, std::string> variables) {
-        return xdgLayout("/root", [variables](const char* name) -> const char* {
-            const auto found = variables.find(name);
-            return found == variables.end() ? nullptr : found->second.c_str();
-        });
-    };
-    const XdgLayout defaults = layoutOf({{"HOME", "/home/user"}});
-    EXPECT_EQ(defaults.root, "/root");
-    EXPECT_EQ(defaults.dataDirs, (Strings{"/home/user/.local/share", "/usr/local/share", "/usr/share"}));
-    EXPECT_EQ(defaults.searchPath, (Strings{"/bin", "/usr/bin"}));
-    EXPECT_EQ(defaults.localeKeys, Strings{});
-
-    const XdgLayout set = layoutOf({{"HOME", "/home/user"},
-                                    {"XDG_DATA_HOME", "/data/home/"},
-                                    {"XDG_DATA_DIRS", "/a:relative:/b/::"},
-                                    {"PATH", "/usr/bin:.::/opt/bin"},
-                                    {"LC_MESSAGES", "de_AT.UTF-8"}});
-    EXPECT_EQ(set.dataDirs, (Strings{"/data/home", "/a", "/b"})) << "relative folders are left out";
-    EXPECT_EQ(set.searchPath, (Strings{"/usr/bin", "/opt/bin"}));
-    EXPECT_EQ(set.localeKeys, (Strings{"de_AT", "de"}));
-
-    EXPECT_EQ(layoutOf({{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", ""}}).dataDirs,
-              (Strings{"/usr/local/share", "/usr/share"}))
-        << "no HOME, no valid data home: only the system folders";
 }
 
 TEST(ProcessRecordRulesTest, DesktopFileIdsCannotWalkTheFileSystem) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The desktop entry registry and the application of a process, over the
-// fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
+// The data folders the environment names, the desktop entry registry and the
+// application of a process, over the fixture tree in tests/fixtures/desktop
+// (a root with /usr, /home and /proc).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "procfs_process_records.h"
 #include "xdg_desktop_registry.h"
@@ -16,11 +18,43 @@ namespace {
 
 using namespace platform::xdg;
 using Maybe = std::optional<std::string>;
+using Strings = std::vector<std::string>;
 
 const std::string kRoot = FIXTURES_DIR "/desktop";
 
 XdgLayout fixtureLayout(std::vector<std::string> localeKeys = {}) {
     return {kRoot, {"/home/user/.local/share", "/usr/share"}, {"/usr/local/bin", "/usr/bin"}, std::move(localeKeys)};
+}
+
+TEST(XdgLayoutTest, FollowsTheBaseDirectoryDefaults) {
+    const auto layoutOf = [](std::map<std::string, std::string> variables) {
+        return xdgLayout("/root", [variables](const char* name) -> const char* {
+            const auto found = variables.find(name);
+            return found == variables.end() ? nullptr : found->second.c_str();
+        });
+    };
+    const XdgLayout defaults = layoutOf({{"HOME", "/home/user"}});
+    EXPECT_EQ(defaults.root, "/root");
+    EXPECT_EQ(defaults.dataDirs, (Strings{"/home/user/.local/share", "/usr/local/share", "/usr/share"}));
+    EXPECT_EQ(defaults.searchPath, (Strings{"/bin", "/usr/bin"}));
+    EXPECT_EQ(defaults.localeKeys, Strings{});
+
+    const XdgLayout set = layoutOf({{"HOME", "/home/user"},
+                                    {"XDG_DATA_HOME", "/data/home/"},
+                                    {"XDG_DATA_DIRS", "/a:relative:/b/::"},
+                                    {"PATH", "/usr/bin:.::/opt/bin"},
+                                    {"LC_MESSAGES", "de_AT.UTF-8"}});
+    EXPECT_EQ(set.dataDirs, (Strings{"/data/home", "/a", "/b"})) << "relative folders are left out";
+    EXPECT_EQ(set.searchPath, (Strings{"/usr/bin", "/opt/bin"}));
+    EXPECT_EQ(set.localeKeys, (Strings{"de_AT", "de"}));
+    EXPECT_EQ(layoutOf({{"LANGUAGE", "fr:de"}, {"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "C"}}).localeKeys, Strings{})
+        << "LC_MESSAGES decides the locale before LANG";
+    EXPECT_EQ(layoutOf({{"LANGUAGE", "fr:de"}, {"LC_ALL", "en_US.UTF-8"}, {"LC_MESSAGES", "C"}}).localeKeys,
+              (Strings{"fr", "de"}));
+
+    EXPECT_EQ(layoutOf({{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", ""}}).dataDirs,
+              (Strings{"/usr/local/share", "/usr/share"}))
+        << "no HOME, no valid data home: only the system folders";
 }
 
 TEST(DesktopEntryRegistryTest, FindsEntriesByDesktopFileId) {
@@ -30,7 +64,9 @@ TEST(DesktopEntryRegistryTest, FindsEntriesByDesktopFileId) {
     EXPECT_EQ(own->name, Maybe("My Recorder")) << "the data home comes before the system folders";
     ASSERT_NE(registry.entry("kde-org.example.Editor"), nullptr) << "a subfolder's name joins the id with '-'";
     EXPECT_EQ(registry.entry("org.example.Editor"), nullptr);
-    EXPECT_NE(registry.entry("org.example.Hidden"), nullptr) << "NoDisplay and Hidden entries still identify";
+    EXPECT_NE(registry.entry("org.example.Unlisted"), nullptr) << "a NoDisplay entry still identifies";
+    EXPECT_EQ(registry.entry("org.example.Masked"), nullptr) << "the data home's Hidden entry deletes the system's";
+    EXPECT_EQ(registry.entry("org.example.Retired"), nullptr) << "a Hidden entry names nothing";
     EXPECT_EQ(registry.entry("org.example.Website"), nullptr) << "a link is no application";
     EXPECT_EQ(registry.entry("org.example.Missing"), nullptr);
 }
@@ -41,13 +77,14 @@ TEST(DesktopEntryRegistryTest, TheOneEntryThatRunsAnExecutable) {
         const char* program;
         Maybe id;
     } cases[] = {
-        {"/usr/bin/recorder", std::nullopt},  // also reached through the recorder-alias link: two entries
-        {"/usr/bin/editor", "kde-org.example.Editor"},
-        {"/usr/bin/office", std::nullopt},                 // writer and calc
-        {"/usr/bin/hiddenprog", "org.example.Hidden"},     // an absolute Exec
-        {"/opt/My App/bin/my app", "org.example.Quoted"},  // a quoted one
-        {"/usr/bin/trytool", "org.example.Try"},           // TryExec, where Exec runs a shell
-        {"/usr/bin/sh", "org.example.Try"},                // Exec's first word, whatever follows it
+        {"/usr/bin/recorder", std::nullopt},                // also reached through the recorder-alias link: two entries
+        {"/usr/bin/editor", "kde-org.example.Editor"},      // a Hidden entry that runs it too does not count
+        {"/usr/bin/office", std::nullopt},                  // writer and calc
+        {"/usr/bin/unlistedprog", "org.example.Unlisted"},  // an absolute Exec
+        {"/usr/bin/maskedprog", std::nullopt},              // its one entry deleted by a Hidden one
+        {"/opt/My App/bin/my app", "org.example.Quoted"},   // a quoted one
+        {"/usr/bin/trytool", "org.example.Try"},            // TryExec, where Exec runs a shell
+        {"/usr/bin/sh", "org.example.Try"},                 // Exec's first word, whatever follows it
         {"/home/user/Apps/Tool.AppImage", "org.example.Tool"},
         {"/usr/bin/nothing", std::nullopt},
         {"/usr/bin/plainfile", std::nullopt},                 // not executable: no program at all
@@ -76,7 +113,21 @@ TEST(DesktopEntryRegistryTest, PathSearchTakesTheFirstExecutableFile) {
     layout.searchPath = {"/opt"};
     DesktopEntryRegistry registry(layout);
     EXPECT_EQ(registry.soleEntryRunning("/usr/bin/editor"), std::nullopt);
-    EXPECT_EQ(registry.soleEntryRunning("/usr/bin/hiddenprog"), Maybe("org.example.Hidden"));
+    EXPECT_EQ(registry.soleEntryRunning("/usr/bin/unlistedprog"), Maybe("org.example.Unlisted"));
+}
+
+TEST(DesktopEntryRegistryTest, AHiddenEntryDeletesOnlyForTheFoldersAfterIt) {
+    // Without the data home, the system entry that its Hidden one deletes is there.
+    XdgLayout layout = fixtureLayout();
+    layout.dataDirs = {"/usr/share"};
+    DesktopEntryRegistry system(layout);
+    ASSERT_NE(system.entry("org.example.Masked"), nullptr);
+    EXPECT_EQ(system.soleEntryRunning("/usr/bin/maskedprog"), Maybe("org.example.Masked"));
+    // With the data home after the system folders, its Hidden entry comes too late.
+    layout.dataDirs = {"/usr/share", "/home/user/.local/share"};
+    DesktopEntryRegistry late(layout);
+    EXPECT_NE(late.entry("org.example.Masked"), nullptr);
+    EXPECT_EQ(late.soleEntryRunning("/usr/bin/maskedprog"), Maybe("org.example.Masked"));
 }
 
 // PATH's folders as exec searches them, with the same answers while a
@@ -160,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The sound server's app id, localised; it wins over the executable rule.
         ProcessCase{104, "org.example.Try", "org.example.Try", "Try Tool", std::nullopt},
         ProcessCase{104, "../../etc/passwd", std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{104, "org.example.Masked", std::nullopt, std::nullopt, std::nullopt},  // a deleted entry
         ProcessCase{105, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // An AppImage started by a launcher: the scope names the entry, the image is its file.
         ProcessCase{106, std::nullopt, "firefox-esr", "Firefox ESR", "/home/user/Apps/Tool.AppImage"},
