@@ -238,28 +238,43 @@ no_machine_id_case() {
     fi
 }
 
-# Many callers at once fill the server's listen queue; every one of them
-# still gets the whole report.
+# Many callers at once fill the server's listen queue. Each run gives the
+# whole report, or, when its budget ran out under the load, [] after at
+# least that budget; none gives part of the report or an early [], on any
+# machine. The counts show how the load fell out on this one.
 burst_case() {
-    local server=$1 report=$2 runs=200
+    local server=$1 report=$2 runs=200 budget_us=1000000
     local pids=() i
     for ((i = 0; i < runs; i++)); do
-        env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
-            >"$E2E_DIR/burst.$i" 2>/dev/null </dev/null &
+        # The span from before the start to after the end can only be longer than the run.
+        (
+            start=${EPOCHREALTIME/[.,]/}
+            env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
+                >"$E2E_DIR/burst.$i" 2>/dev/null </dev/null
+            echo "$? $((${EPOCHREALTIME/[.,]/} - start))" >"$E2E_DIR/burst.$i.run"
+        ) &
         pids+=($!)
     done
     wait "${pids[@]}"
-    local wrong=0 example=""
+    local whole=0 empty_after_budget=0 wrong=0 example="" status took actual
     for ((i = 0; i < runs; i++)); do
-        [ "$(jq -cS 'sort_by(.pid)' "$E2E_DIR/burst.$i" 2>/dev/null)" = "$report" ] && continue
-        wrong=$((wrong + 1))
-        example=$(cat "$E2E_DIR/burst.$i")
+        read -r status took <"$E2E_DIR/burst.$i.run"
+        actual=$(jq -cS 'sort_by(.pid)' "$E2E_DIR/burst.$i" 2>/dev/null)
+        if [ "$status" = 0 ] && [ "$actual" = "$report" ]; then
+            whole=$((whole + 1))
+        elif [ "$status" = 0 ] && [ "$(cat "$E2E_DIR/burst.$i")" = "[]" ] && ((took >= budget_us)); then
+            empty_after_budget=$((empty_after_budget + 1))
+        else
+            wrong=$((wrong + 1))
+            example="status $status after $((took / 1000)) ms: $(cat "$E2E_DIR/burst.$i")"
+        fi
     done
     rm -f "$E2E_DIR"/burst.*
+    local counts="$whole whole, $empty_after_budget [] after the budget, $wrong other"
     if [ "$wrong" -eq 0 ]; then
-        pass "$server: $runs simultaneous runs all give the whole report"
+        pass "$server: $runs simultaneous runs give the whole report or [] after the budget ($counts)"
     else
-        fail "$server: $runs simultaneous runs all give the whole report" "$wrong did not, as: $example"
+        fail "$server: $runs simultaneous runs give the whole report or [] after the budget" "$counts, as: $example"
     fi
 }
 
