@@ -36,11 +36,12 @@ std::optional<std::string> libraryMachineId() {
 }
 
 ProcfsLocalHost::ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
-                                 std::optional<std::string> machineId)
+                                 std::optional<std::string> machineId, std::optional<FileIdentity> serverFile)
     : cache_(std::move(cache)),
       serverClients_(std::move(serverClients)),
       machineId_(std::move(machineId)),
-      hostName_(systemHostName()) {}
+      hostName_(systemHostName()),
+      serverFile_(serverFile) {}
 
 std::int32_t ProcfsLocalHost::ownPid() const {
     return std::int32_t(getpid());
@@ -61,7 +62,10 @@ std::optional<std::string> ProcfsLocalHost::executableName(std::int32_t pid) con
 }
 
 bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {
-    return openSocketsAmong(pid, serverClients_, count) >= count;
+    const auto isServerClient = [this](SocketInode socket) {
+        return serverClients_.count(socket) > 0 || (serverFile_ && isClientOf(socket, *serverFile_));
+    };
+    return openSocketsWhere(pid, isServerClient, count) >= count;
 }
 
 }  // namespace platform

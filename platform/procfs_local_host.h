@@ -14,10 +14,12 @@ namespace platform {
 
 class ProcfsLocalHost final : public pulse::LocalHost {
 public:
-    // `serverClients`: the client ends of the server's connections;
-    // `machineId`: libraryMachineId(), read once per run.
+    // `serverClients`: the client ends of the server's connections, from one
+    // dump; `machineId`: libraryMachineId(), read once per run; `serverFile`:
+    // the server's socket, where the kernel is asked about each connection
+    // the dump lacks, since a dump can skip sockets while the table changes.
     ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
-                    std::optional<std::string> machineId);
+                    std::optional<std::string> machineId, std::optional<FileIdentity> serverFile);
 
     std::int32_t ownPid() const override;
     std::optional<std::string> machineId() const override;
@@ -29,6 +31,7 @@ private:
     std::shared_ptr<ProcfsProcessCache> cache_;
     std::set<SocketInode> serverClients_;
     std::optional<std::string> machineId_, hostName_;
+    std::optional<FileIdentity> serverFile_;
 };
 
 // The machine id the client library puts into every client's properties:
