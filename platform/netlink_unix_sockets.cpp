@@ -134,8 +134,7 @@ std::optional<UnixSocket> lookUpUnixSocket(SocketInode inode) {
     // Any socket of that inode: we know no cookie.
     request.udiag_cookie[0] = request.udiag_cookie[1] = ~0u;
     std::optional<UnixSocket> found;
-    if (!askKernel(0, request, [&](const UnixSocket& socket) { found = socket; }) || !found ||
-        found->inode != inode)
+    if (!askKernel(0, request, [&](const UnixSocket& socket) { found = socket; }) || !found || found->inode != inode)
         return std::nullopt;
     return found;
 }

@@ -56,9 +56,9 @@ std::optional<std::string> ProcfsLocalHost::hostName() const {
 }
 
 std::optional<std::string> ProcfsLocalHost::executableName(std::int32_t pid) const {
-    const auto& path = cache_->executablePath(pid);
-    if (!path) return std::nullopt;
-    return path->substr(path->rfind('/') + 1);
+    const auto& link = cache_->executableLink(pid);
+    if (!link) return std::nullopt;
+    return link->substr(link->rfind('/') + 1);
 }
 
 bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {

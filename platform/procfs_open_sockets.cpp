@@ -60,7 +60,8 @@ std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketIn
 
 std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough) {
     if (sockets.empty()) return 0;
-    return openSocketsWhere(pid, [&](SocketInode inode) { return sockets.count(inode) > 0; }, enough);
+    return openSocketsWhere(
+        pid, [&](SocketInode inode) { return sockets.count(inode) > 0; }, enough);
 }
 
 }  // namespace platform

@@ -104,13 +104,23 @@ bool runsOnThisMachine(const ClientView& client, const LocalHost& host) {
     return false;
 }
 
+// The library writes the name the kernel showed when the client connected:
+// with the mark of a replaced file when it was replaced by then, without it
+// when it was replaced later.
+bool namesExecutable(const std::string& binary, std::string_view kernelName) {
+    if (libraryFilteredText(kernelName) == binary) return true;
+    constexpr std::string_view kReplaced = " (deleted)";
+    return kernelName.ends_with(kReplaced) &&
+           libraryFilteredText(kernelName.substr(0, kernelName.size() - kReplaced.size())) == binary;
+}
+
 // A pid the client states about itself, on this machine, running the binary it names.
 std::optional<std::int32_t> plausibleClaim(const ClientView& client, const LocalHost& host) {
     const auto pid = parsePid(client[kClaimedPid]);
     const auto binary = client[kClaimedBinary];
     if (!pid || !binary || !runsOnThisMachine(client, host)) return std::nullopt;
     const auto name = host.executableName(*pid);
-    if (!name || libraryFilteredText(*name) != *binary) return std::nullopt;
+    if (!name || !namesExecutable(*binary, *name)) return std::nullopt;
     return pid;
 }
 

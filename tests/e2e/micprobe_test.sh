@@ -303,20 +303,28 @@ recorder_cases() {
     # Ill-formed UTF-8 in the executable's name, and an executable replaced
     # while it runs, as an upgrade does.
     local bin="$E2E_DIR/bin-$server"
-    local odd="$bin/rec"$'\xff\xfe'"ord" gone="$bin/gone_rec"
+    local odd="$bin/rec"$'\xff\xfe'"ord" gone="$bin/gone_rec" gone_early="$bin/early_gone_rec"
     mkdir -p "$bin"
     cp "$RECORDER" "$odd"
     cp "$RECORDER" "$gone"
+    cp "$RECORDER" "$gone_early"
     e2e_spawn "${PULSE_CLIENT[@]}" "$odd" --source microphone 2>>"$CLIENT_LOG"
     local oddly_named=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$gone" --source microphone 2>>"$CLIENT_LOG"
     local replaced=$!
-    local live=6 streams=7
+    # Replaced before it connects: its client names the binary as the kernel
+    # shows it then, marked " (deleted)".
+    e2e_spawn "${PULSE_CLIENT[@]}" "$gone_early" --source microphone --after-replaced 2>>"$CLIENT_LOG"
+    local replaced_early=$!
+    runs_early_gone() { [ "$(readlink "/proc/$replaced_early/exe")" = "$gone_early" ]; }
+    e2e_wait_until 10 runs_early_gone || fail "$server: the recorder to be replaced starts" "$(tail -3 "$CLIENT_LOG")"
+    cp "$RECORDER" "$gone_early.new" && mv "$gone_early.new" "$gone_early"
+    local live=7 streams=8
     if [ "$server" = pipewire ]; then
         # A native PipeWire client: the server vouches for its pid.
         e2e_spawn "${PULSE_CLIENT[@]}" pw-record --target microphone /dev/null 2>>"$CLIENT_LOG"
         native=$!
-        live=7 streams=8
+        live=8 streams=9
     fi
     e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=speakers.monitor /dev/null 2>>"$CLIENT_LOG"
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --peak 2>>"$CLIENT_LOG"
@@ -352,6 +360,7 @@ recorder_cases() {
     local repaired="$bin/rec"$'\xef\xbf\xbd\xef\xbf\xbd'"ord"
     expect_recorder "$server: ill-formed bytes in the executable's name" "$oddly_named" "" "$repaired"
     expect_recorder "$server: a replaced executable" "$replaced" "" "$gone"
+    expect_recorder "$server: an executable replaced before it connected" "$replaced_early" "" "$gone_early"
     [ -n "$native" ] && expect_recorder "$server: pw-record" "$native" ""
     expect_absent "$server: a claim of a sleep's pid is not believed" "$sleeper"
     # Two clients claim the victim's pid, which holds one connection: there

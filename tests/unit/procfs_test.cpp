@@ -62,11 +62,11 @@ protected:
     }
 };
 
-TEST_F(DeletedExecutable, KeepsItsOwnNameAndPath) {
+TEST_F(DeletedExecutable, KeepsItsOwnPathAndTheKernelsName) {
     ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string(), copy.string() + " (deleted)");
     auto cache = std::make_shared<platform::ProcfsProcessCache>();
     const platform::ProcfsLocalHost host(cache, {}, "machine", std::nullopt);
-    EXPECT_EQ(host.executableName(pid), copy.filename().string());
+    EXPECT_EQ(host.executableName(pid), copy.filename().string() + " (deleted)") << "as the client library writes it";
     platform::ProcfsProcessPath paths(cache);
     char buffer[4096] = {};
     ASSERT_GT(paths.pidPath(pid, buffer, sizeof buffer), 0);
@@ -102,8 +102,7 @@ TEST(ProcfsProcessCacheTest, AFileThatIsReallyNamedDeletedKeepsItsName) {
 }
 
 TEST(ProcfsLocalHostTest, KnowsThisMachine) {
-    const platform::ProcfsLocalHost host(std::make_shared<platform::ProcfsProcessCache>(), {}, "machine",
-                                         std::nullopt);
+    const platform::ProcfsLocalHost host(std::make_shared<platform::ProcfsProcessCache>(), {}, "machine", std::nullopt);
     EXPECT_EQ(host.ownPid(), getpid());
     EXPECT_EQ(host.machineId(), "machine");
     EXPECT_TRUE(host.hostName().has_value());

@@ -197,12 +197,29 @@ TEST(PulseCaptureModelTest, AProcessRecordsWhileAnyOfItsConnectionsDoesWithTheFi
 }
 
 TEST(PulseCaptureModelTest, TheBinaryIsComparedAsTheLibraryWritesIt) {
-    FakeLocalHost host;
-    host.processes[700] = "rec\xFFord\xC3\xA9";  // an ill-formed byte, then a well-formed "é"
-    ServerSnapshot snapshot = pulseServer();
-    snapshot.clients = {{10, localClaim(700, "rec_ord\xC3\xA9")}};
-    snapshot.streams = {streamOf(10)};
-    EXPECT_EQ(captureProcesses(snapshot, host)[0].pid, 700);
+    const struct {
+        const char* what;
+        const char* kernelName;  // as /proc shows it now
+        const char* claimed;
+        bool confirmed;
+    } cases[] = {
+        {"an ill-formed byte, then a well-formed \"é\"", "rec\xFFord\xC3\xA9", "rec_ord\xC3\xA9", true},
+        {"the raw bytes are not what the library writes", "rec\xFFord", "rec\xFFord", false},
+        {"replaced before it connected", "rec (deleted)", "rec (deleted)", true},
+        {"replaced after it connected", "rec (deleted)", "rec", true},
+        {"replaced, with an ill-formed byte", "rec\xFF (deleted)", "rec_", true},
+        {"a mark the kernel does not show", "rec", "rec (deleted)", false},
+        {"another name, replaced", "rec (deleted)", "re", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLocalHost host;
+        host.processes[700] = c.kernelName;
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.clients = {{10, localClaim(700, c.claimed)}};
+        snapshot.streams = {streamOf(10)};
+        EXPECT_EQ(captureProcesses(snapshot, host)[0].pid, c.confirmed ? std::optional(700) : std::nullopt);
+    }
 }
 
 TEST(PulseCaptureModelTest, LibraryFilteredTextReplacesEachIllFormedByte) {
