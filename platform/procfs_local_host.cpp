@@ -7,6 +7,8 @@
 #include <climits>
 #include <fstream>
 
+#include "procfs_process_records.h"
+
 namespace platform {
 namespace {
 
@@ -61,11 +63,24 @@ std::optional<std::string> ProcfsLocalHost::executableName(std::int32_t pid) con
     return link->substr(link->rfind('/') + 1);
 }
 
-bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {
+std::size_t ProcfsLocalHost::serverConnections(std::int32_t pid, std::size_t enough) const {
     const auto isServerClient = [this](SocketInode socket) {
         return serverClients_.count(socket) > 0 || (serverFile_ && isClientOf(socket, *serverFile_));
     };
-    return openSocketsWhere(pid, isServerClient, count) >= count;
+    return openSocketsWhere(pid, isServerClient, enough);
+}
+
+bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {
+    return serverConnections(pid, count) >= count;
+}
+
+std::size_t ProcfsLocalHost::namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const {
+    std::size_t found = 0;
+    for (const std::int32_t pid : processesWithNamespacePid("", namespacePid)) {
+        if (found >= enough) break;
+        found += serverConnections(pid, enough - found);
+    }
+    return found;
 }
 
 }  // namespace platform

@@ -26,8 +26,11 @@ public:
     std::optional<std::string> hostName() const override;
     std::optional<std::string> executableName(std::int32_t pid) const override;
     bool holdsServerConnections(std::int32_t pid, std::size_t count) const override;
+    std::size_t namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const override;
 
 private:
+    std::size_t serverConnections(std::int32_t pid, std::size_t enough) const;
+
     std::shared_ptr<ProcfsProcessCache> cache_;
     std::set<SocketInode> serverClients_;
     std::optional<std::string> machineId_, hostName_;

@@ -63,6 +63,10 @@ public:
     // True when the kernel shows the process holding at least `count`
     // connections to this sound server; false where we may not look.
     virtual bool holdsServerConnections(std::int32_t pid, std::size_t count) const = 0;
+    // How many connections to this sound server the kernel shows held by
+    // processes of a pid namespace below ours whose pid there is
+    // `namespacePid`, counted until `enough`.
+    virtual std::size_t namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const = 0;
 };
 
 // One process that owns recording streams, merged over all its connections.
