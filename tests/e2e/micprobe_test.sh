@@ -278,6 +278,40 @@ burst_case() {
     fi
 }
 
+# A recorder in a pid namespace of its own whose pid there is a host
+# recorder's: the client library states that pid for both, and the host
+# recorder still appears, once.
+namespace_claim_case() {
+    local server=$1
+    # Counted before the recorders connect, or one may be counted twice.
+    local streams=$(($(pulse_recording_streams) + 2))
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+    local host_recorder=$!
+    # The namespace's first process sets the pid its next child gets.
+    e2e_spawn unshare -p -f --kill-child --mount-proc bash -c '
+        echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid || exit 1
+        shift
+        "$@" &
+        wait' namespace "$host_recorder" "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+    local namespaced=$!
+    streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
+    if ! e2e_wait_until 30 streams_ready; then
+        fail "$server: a namespaced recorder with a host recorder's pid records" "$(tail -3 "$CLIENT_LOG")"
+    else
+        local inner
+        inner=$(pgrep -P "$(pgrep -P "$namespaced")" | head -1)
+        check "$server: the namespaced recorder has the host recorder's pid there" \
+            test "$(awk '/^NSpid:/ { print $NF }' "/proc/$inner/status" 2>/dev/null)" = "$host_recorder"
+        has_host_recorder() { run_micprobe "$PULSE_RUNTIME" && jq -e --argjson pid "$host_recorder" 'any(.pid == $pid)' "$OUT" >/dev/null; }
+        e2e_wait_until 15 has_host_recorder
+        expect_recorder "$server: a host recorder whose pid a namespaced recorder states" "$host_recorder" ""
+    fi
+    e2e_stop "$namespaced"
+    e2e_stop "$host_recorder"
+    streams=$((streams - 2))
+    e2e_wait_until 10 streams_ready
+}
+
 # The cases every sound server must pass; $1 names it.
 recorder_cases() {
     local server=$1
@@ -372,6 +406,7 @@ recorder_cases() {
     report=$(jq -cS 'sort_by(.pid)' "$OUT")
 
     self_claim_case "$server" "$report"
+    namespace_claim_case "$server"
 
     burst_case "$server" "$report"
     write_rows "$server" "$PULSE_RUNTIME" "$report"
