@@ -53,10 +53,14 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
 }
 
-std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states,
-                                                       const std::optional<FileIdentity>& boundTo) {
+namespace {
+
+// Sends one request to the kernel and hands each socket of its answer to
+// `found`; false when the kernel does not answer, or refuses.
+template <typename Found>
+bool askKernel(std::uint16_t flags, const unix_diag_req& request, Found found) {
     const UniqueFd netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (netlink.get() < 0) return std::nullopt;
+    if (netlink.get() < 0) return false;
 
     struct {
         nlmsghdr header;
@@ -64,20 +68,17 @@ std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states,
     } query{};
     query.header.nlmsg_len = sizeof query;
     query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    query.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    query.header.nlmsg_flags = std::uint16_t(NLM_F_REQUEST | flags);
     query.header.nlmsg_seq = 1;
+    query.request = request;
     query.request.sdiag_family = AF_UNIX;
-    query.request.udiag_states = states == SocketStates::listening   ? 1u << TCP_LISTEN
-                                 : states == SocketStates::connected ? 1u << TCP_ESTABLISHED
-                                                                     : ~0u;
-    query.request.udiag_show = UDIAG_SHOW_VFS | UDIAG_SHOW_PEER;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     if (sendto(netlink.get(), &query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
         ssize_t(sizeof query))
-        return std::nullopt;
+        return false;
 
-    std::vector<UnixSocket> sockets;
+    const bool dump = (flags & NLM_F_DUMP) != 0;
     alignas(nlmsghdr) std::array<char, 32768> buffer;
     for (;;) {
         // The kernel sizes its dump messages to the buffers we read with; a
@@ -87,24 +88,62 @@ std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states,
         const ssize_t received = recvfrom(netlink.get(), buffer.data(), buffer.size(), MSG_TRUNC,
                                           reinterpret_cast<sockaddr*>(&sender), &senderSize);
         if (received < 0 && errno == EINTR) continue;
-        if (received <= 0) return std::nullopt;
+        if (received <= 0) return false;
         // Only the kernel's answer counts; another process may write to us too.
         if (senderSize != sizeof sender || sender.nl_pid != 0) continue;
-        if (std::size_t(received) > buffer.size()) return std::nullopt;
+        if (std::size_t(received) > buffer.size()) return false;
         int left = int(received);
         for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
             if (header->nlmsg_seq != query.header.nlmsg_seq) continue;
-            if (header->nlmsg_type == NLMSG_DONE) return sockets;
-            if (header->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+            if (header->nlmsg_type == NLMSG_DONE) return true;
+            if (header->nlmsg_type == NLMSG_ERROR) return false;
             if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg)))
                 continue;
             unix_diag_msg message;
             std::memcpy(&message, NLMSG_DATA(header), sizeof message);
-            UnixSocket socket = parse(message, *header);
-            if (!boundTo || socket.boundFile == boundTo) sockets.push_back(socket);
+            found(parse(message, *header));
+            // A lookup of one socket is answered by one message, without an end mark.
+            if (!dump) return true;
         }
     }
+}
+
+}  // namespace
+
+std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states,
+                                                       const std::optional<FileIdentity>& boundTo) {
+    unix_diag_req request{};
+    request.udiag_states = states == SocketStates::listening   ? 1u << TCP_LISTEN
+                           : states == SocketStates::connected ? 1u << TCP_ESTABLISHED
+                                                               : ~0u;
+    request.udiag_show = UDIAG_SHOW_VFS | UDIAG_SHOW_PEER;
+    std::vector<UnixSocket> sockets;
+    const bool answered = askKernel(NLM_F_DUMP, request, [&](const UnixSocket& socket) {
+        if (!boundTo || socket.boundFile == boundTo) sockets.push_back(socket);
+    });
+    if (!answered) return std::nullopt;
+    return sockets;
+}
+
+std::optional<UnixSocket> lookUpUnixSocket(SocketInode inode) {
+    unix_diag_req request{};
+    request.udiag_states = ~0u;
+    request.udiag_ino = inode;
+    request.udiag_show = UDIAG_SHOW_VFS | UDIAG_SHOW_PEER;
+    // Any socket of that inode: we know no cookie.
+    request.udiag_cookie[0] = request.udiag_cookie[1] = ~0u;
+    std::optional<UnixSocket> found;
+    if (!askKernel(0, request, [&](const UnixSocket& socket) { found = socket; }) || !found || found->inode != inode)
+        return std::nullopt;
+    return found;
+}
+
+bool isClientOf(SocketInode client, const FileIdentity& file) {
+    const auto socket = lookUpUnixSocket(client);
+    if (!socket || socket->listening || socket->peer == 0) return false;
+    const auto accepted = lookUpUnixSocket(socket->peer);
+    return accepted && !accepted->listening && accepted->boundFile == file && accepted->peer == client;
 }
 
 std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file) {

@@ -38,6 +38,15 @@ enum class SocketStates { all, listening, connected };
 std::optional<std::vector<UnixSocket>> dumpUnixSockets(SocketStates states = SocketStates::all,
                                                        const std::optional<FileIdentity>& boundTo = std::nullopt);
 
+// The kernel's entry of one socket, by its inode; nothing when there is no
+// such local socket. A dump walks a table that changes meanwhile, and may
+// skip a socket that was there all along; a lookup finds it.
+std::optional<UnixSocket> lookUpUnixSocket(SocketInode inode);
+
+// Whether `client` is the client end of a connection that a server accepted
+// on the socket bound to `file`, asked of the kernel for this socket alone.
+bool isClientOf(SocketInode client, const FileIdentity& file);
+
 // The client ends of the connections a server accepted on the socket bound to `file`.
 std::set<SocketInode> clientSocketsOf(const std::vector<UnixSocket>& sockets, const FileIdentity& file);
 

@@ -7,6 +7,8 @@
 #include <climits>
 #include <fstream>
 
+#include "procfs_process_records.h"
+
 namespace platform {
 namespace {
 
@@ -36,11 +38,12 @@ std::optional<std::string> libraryMachineId() {
 }
 
 ProcfsLocalHost::ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
-                                 std::optional<std::string> machineId)
+                                 std::optional<std::string> machineId, std::optional<FileIdentity> serverFile)
     : cache_(std::move(cache)),
       serverClients_(std::move(serverClients)),
       machineId_(std::move(machineId)),
-      hostName_(systemHostName()) {}
+      hostName_(systemHostName()),
+      serverFile_(serverFile) {}
 
 std::int32_t ProcfsLocalHost::ownPid() const {
     return std::int32_t(getpid());
@@ -55,13 +58,29 @@ std::optional<std::string> ProcfsLocalHost::hostName() const {
 }
 
 std::optional<std::string> ProcfsLocalHost::executableName(std::int32_t pid) const {
-    const auto& path = cache_->executablePath(pid);
-    if (!path) return std::nullopt;
-    return path->substr(path->rfind('/') + 1);
+    const auto& link = cache_->executableLink(pid);
+    if (!link) return std::nullopt;
+    return link->substr(link->rfind('/') + 1);
+}
+
+std::size_t ProcfsLocalHost::serverConnections(std::int32_t pid, std::size_t enough) const {
+    const auto isServerClient = [this](SocketInode socket) {
+        return serverClients_.count(socket) > 0 || (serverFile_ && isClientOf(socket, *serverFile_));
+    };
+    return openSocketsWhere(pid, isServerClient, enough);
 }
 
 bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count) const {
-    return openSocketsAmong(pid, serverClients_, count) >= count;
+    return serverConnections(pid, count) >= count;
+}
+
+std::size_t ProcfsLocalHost::namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const {
+    std::size_t found = 0;
+    for (const std::int32_t pid : processesWithNamespacePid("", namespacePid)) {
+        if (found >= enough) break;
+        found += serverConnections(pid, enough - found);
+    }
+    return found;
 }
 
 }  // namespace platform

@@ -14,21 +14,27 @@ namespace platform {
 
 class ProcfsLocalHost final : public pulse::LocalHost {
 public:
-    // `serverClients`: the client ends of the server's connections;
-    // `machineId`: libraryMachineId(), read once per run.
+    // `serverClients`: the client ends of the server's connections, from one
+    // dump; `machineId`: libraryMachineId(), read once per run; `serverFile`:
+    // the server's socket, where the kernel is asked about each connection
+    // the dump lacks, since a dump can skip sockets while the table changes.
     ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
-                    std::optional<std::string> machineId);
+                    std::optional<std::string> machineId, std::optional<FileIdentity> serverFile);
 
     std::int32_t ownPid() const override;
     std::optional<std::string> machineId() const override;
     std::optional<std::string> hostName() const override;
     std::optional<std::string> executableName(std::int32_t pid) const override;
     bool holdsServerConnections(std::int32_t pid, std::size_t count) const override;
+    std::size_t namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const override;
 
 private:
+    std::size_t serverConnections(std::int32_t pid, std::size_t enough) const;
+
     std::shared_ptr<ProcfsProcessCache> cache_;
     std::set<SocketInode> serverClients_;
     std::optional<std::string> machineId_, hostName_;
+    std::optional<FileIdentity> serverFile_;
 };
 
 // The machine id the client library puts into every client's properties:

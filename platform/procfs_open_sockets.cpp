@@ -32,8 +32,8 @@ std::optional<SocketInode> socketInode(std::string_view target) {
 
 }  // namespace
 
-std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough) {
-    if (pid <= 0 || sockets.empty() || enough == 0) return 0;
+std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketInode)>& counts, std::size_t enough) {
+    if (pid <= 0 || enough == 0) return 0;
     const UniqueFd folder(open(("/proc/" + std::to_string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) return 0;
     // A listing cut short can only find fewer connections than there are.
@@ -52,10 +52,16 @@ std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sock
         const ssize_t length = readlinkat(folder.get(), std::to_string(fd).c_str(), target, sizeof target);
         if (length <= 0 || length == ssize_t(sizeof target)) continue;
         if (const auto inode = socketInode(std::string_view(target, std::size_t(length)));
-            inode && sockets.count(*inode))
+            inode && !found.count(*inode) && counts(*inode))
             found.insert(*inode);
     }
     return found.size();
+}
+
+std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough) {
+    if (sockets.empty()) return 0;
+    return openSocketsWhere(
+        pid, [&](SocketInode inode) { return sockets.count(inode) > 0; }, enough);
 }
 
 }  // namespace platform

@@ -2,14 +2,19 @@
 #pragma once
 // Which of a set of sockets a process holds, from its descriptors in /proc.
 #include <cstdint>
+#include <functional>
 #include <set>
 
 #include "netlink_unix_sockets.h"
 
 namespace platform {
 
-// How many of `sockets` the process has open, counted until `enough` are
-// found; 0 when we may not look at its descriptors.
+// How many of the sockets the process has open are ones that `counts`
+// accepts, counted until `enough` are found; 0 when we may not look at its
+// descriptors.
+std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketInode)>& counts, std::size_t enough);
+
+// The same for the sockets of a set.
 std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough);
 
 }  // namespace platform

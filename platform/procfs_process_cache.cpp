@@ -17,15 +17,12 @@ std::optional<std::string> readLink(const char* path) {
     return std::string(target, std::size_t(length));
 }
 
-}  // namespace
-
-std::optional<std::string> processExecutable(const std::string& root, std::int32_t pid) {
-    if (pid <= 0) return std::nullopt;
-    const std::string link = root + "/proc/" + std::to_string(pid) + "/exe";
-    auto path = readLink(link.c_str());
-    // A file that really has the kernel's mark in its name is told apart by identity.
+// The path the link names: a file that really has the kernel's mark in its
+// name is told from a replaced one by identity.
+std::optional<std::string> pathOfLink(const std::string& root, std::int32_t pid, std::optional<std::string> path) {
     constexpr std::string_view kDeleted = " (deleted)";
     if (!path || !path->ends_with(kDeleted)) return path;
+    const std::string link = root + "/proc/" + std::to_string(pid) + "/exe";
     struct stat running {
     }, named{};
     const bool sameFile = stat(link.c_str(), &running) == 0 && stat((root + *path).c_str(), &named) == 0 &&
@@ -34,10 +31,33 @@ std::optional<std::string> processExecutable(const std::string& root, std::int32
     return path;
 }
 
-const std::optional<std::string>& ProcfsProcessCache::executablePath(std::int32_t pid) {
+}  // namespace
+
+std::optional<std::string> processExecutableLink(const std::string& root, std::int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    return readLink((root + "/proc/" + std::to_string(pid) + "/exe").c_str());
+}
+
+std::optional<std::string> processExecutable(const std::string& root, std::int32_t pid) {
+    return pathOfLink(root, pid, processExecutableLink(root, pid));
+}
+
+const ProcfsProcessCache::Executable& ProcfsProcessCache::executable(std::int32_t pid) {
     auto found = executables_.find(pid);
-    if (found == executables_.end()) found = executables_.emplace(pid, processExecutable("", pid)).first;
+    if (found == executables_.end()) {
+        auto link = processExecutableLink("", pid);
+        auto path = pathOfLink("", pid, link);
+        found = executables_.emplace(pid, Executable{std::move(link), std::move(path)}).first;
+    }
     return found->second;
+}
+
+const std::optional<std::string>& ProcfsProcessCache::executableLink(std::int32_t pid) {
+    return executable(pid).link;
+}
+
+const std::optional<std::string>& ProcfsProcessCache::executablePath(std::int32_t pid) {
+    return executable(pid).path;
 }
 
 }  // namespace platform

@@ -9,18 +9,27 @@
 
 namespace platform {
 
-// The program a process runs, from ROOT/proc/PID/exe (ROOT "" for this
-// system): its own path, also after it was replaced on disk, where the kernel
-// appends " (deleted)".
+// ROOT/proc/PID/exe (ROOT "" for this system) as the kernel shows it: once
+// the file was replaced on disk, with " (deleted)" appended.
+std::optional<std::string> processExecutableLink(const std::string& root, std::int32_t pid);
+
+// The program a process runs: its own path, also after it was replaced.
 std::optional<std::string> processExecutable(const std::string& root, std::int32_t pid);
 
 class ProcfsProcessCache {
 public:
-    // processExecutable() of this system's process.
+    // processExecutableLink() and processExecutable() of this system's
+    // process, from one reading.
+    const std::optional<std::string>& executableLink(std::int32_t pid);
     const std::optional<std::string>& executablePath(std::int32_t pid);
 
 private:
-    std::map<std::int32_t, std::optional<std::string>> executables_;
+    struct Executable {
+        std::optional<std::string> link, path;
+    };
+    const Executable& executable(std::int32_t pid);
+
+    std::map<std::int32_t, Executable> executables_;
 };
 
 }  // namespace platform

@@ -56,8 +56,7 @@ bool ProcfsProcessRecords::isFile(const std::string& path) {
     return stat((root_ + path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,
-                                                           std::int32_t namespacePid) {
+std::vector<std::int32_t> processesWithNamespacePid(const std::string& root, std::int32_t namespacePid) {
     std::vector<std::int32_t> found;
     const std::string proc = root + "/proc";
     const UniqueFd listing(open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -65,17 +64,24 @@ std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& ro
     listFolder(listing.get(), [&](std::string_view name, unsigned char) {
         const auto pid = pidOfName(name);
         if (!pid) return;
-        const std::string folder = proc + "/" + std::string(name);
-        // Cheapest first: only a process in a pid namespace of its own can
-        // have stated another pid.
-        const auto status = readKnownFile(AT_FDCWD, (folder + "/status").c_str());
+        // Only a process in a pid namespace of its own can have stated another pid.
+        const auto status = readKnownFile(AT_FDCWD, (proc + "/" + std::string(name) + "/status").c_str());
         if (!status) return;
         const auto pids = xdg::namespacePids(*status);
-        if (pids.size() < 2 || pids.back() != namespacePid) return;
-        const auto info = readRegularFile(AT_FDCWD, (folder + "/root/.flatpak-info").c_str());
-        const auto instance = info ? xdg::parseFlatpakInfo(*info) : std::nullopt;
-        if (instance && instance->appId == appId) found.push_back(*pid);
+        if (pids.size() >= 2 && pids.back() == namespacePid) found.push_back(*pid);
     });
+    return found;
+}
+
+std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,
+                                                           std::int32_t namespacePid) {
+    std::vector<std::int32_t> found;
+    for (const std::int32_t pid : processesWithNamespacePid(root, namespacePid)) {
+        const auto info =
+            readRegularFile(AT_FDCWD, (root + "/proc/" + std::to_string(pid) + "/root/.flatpak-info").c_str());
+        const auto instance = info ? xdg::parseFlatpakInfo(*info) : std::nullopt;
+        if (instance && instance->appId == appId) found.push_back(pid);
+    }
     return found;
 }
 

@@ -43,6 +43,10 @@ private:
     ExecutableOf executableOf_;
 };
 
+// The processes of this system (under `root`) in a pid namespace below its
+// own whose innermost namespace pid is `namespacePid`.
+std::vector<std::int32_t> processesWithNamespacePid(const std::string& root, std::int32_t namespacePid);
+
 // The processes of this system (under `root`) that run sandboxed as the
 // Flatpak app `appId` and whose innermost namespace pid is `namespacePid`.
 std::vector<std::int32_t> flatpakProcessesWithNamespacePid(const std::string& root, const std::string& appId,

@@ -76,6 +76,7 @@ public:
         const auto sockets = dumpUnixSockets(SocketStates::connected, file_);
         return sockets ? clientSocketsOf(*sockets, *file_) : std::set<SocketInode>{};
     }
+    const std::optional<FileIdentity>& file() const { return file_; }
 
 private:
     std::optional<FileIdentity> file_;
@@ -96,7 +97,7 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files), machineId,
                                               kServerBudget, [&] { return sockets.listening(); });
     if (!snapshot) return {};
-    const ProcfsLocalHost host(processes, sockets.clients(), machineId);
+    const ProcfsLocalHost host(processes, sockets.clients(), machineId, sockets.file());
     const pulse::SandboxHost sandboxes{
         [](const std::string& appId, std::int32_t namespacePid) {
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);

@@ -104,19 +104,44 @@ bool runsOnThisMachine(const ClientView& client, const LocalHost& host) {
     return false;
 }
 
+// The library writes the name the kernel showed when the client connected:
+// with the mark of a replaced file when it was replaced by then, without it
+// when it was replaced later.
+bool namesExecutable(const std::string& binary, std::string_view kernelName) {
+    if (libraryFilteredText(kernelName) == binary) return true;
+    constexpr std::string_view kReplaced = " (deleted)";
+    return kernelName.ends_with(kReplaced) &&
+           libraryFilteredText(kernelName.substr(0, kernelName.size() - kReplaced.size())) == binary;
+}
+
 // A pid the client states about itself, on this machine, running the binary it names.
 std::optional<std::int32_t> plausibleClaim(const ClientView& client, const LocalHost& host) {
     const auto pid = parsePid(client[kClaimedPid]);
     const auto binary = client[kClaimedBinary];
     if (!pid || !binary || !runsOnThisMachine(client, host)) return std::nullopt;
     const auto name = host.executableName(*pid);
-    if (!name || libraryFilteredText(*name) != *binary) return std::nullopt;
+    if (!name || !namesExecutable(*binary, *name)) return std::nullopt;
     return pid;
 }
 
+// The sandbox's app id, where the server vouches for one.
+std::optional<std::string> portalAppId(const ServerSnapshot& snapshot, const ClientView& client) {
+    return snapshot.serverIsPipeWire ? client.vouched(kVouchedAppId) : std::nullopt;
+}
+
+// What `claims` clients naming `pid` are worth. A process in a pid namespace
+// below ours states its pid there, which may be a host process's too: such
+// processes' connections explain claims beyond the host process's own, but
+// not which of the clients is which.
+enum class Trust { none, whole, shared };
+Trust claimTrust(const LocalHost& host, std::int32_t pid, std::size_t claims) {
+    if (host.holdsServerConnections(pid, claims)) return Trust::whole;
+    if (claims < 2 || !host.holdsServerConnections(pid, 1)) return Trust::none;
+    return host.namespacedServerConnections(pid, claims - 1) >= claims - 1 ? Trust::shared : Trust::none;
+}
+
 std::optional<std::string> clientAppId(const ServerSnapshot& snapshot, const ClientView& client) {
-    if (snapshot.serverIsPipeWire)
-        if (auto vouched = client.vouched(kVouchedAppId)) return vouched;
+    if (auto vouched = portalAppId(snapshot, client)) return vouched;
     return client[kAppId];
 }
 
@@ -201,21 +226,26 @@ std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const Loca
     };
     std::vector<Seen> seen;
     std::map<std::int32_t, std::size_t> claims;
+    std::map<std::int32_t, bool> allClaimsRun;
     for (Client& client : snapshot.clients) {
         Seen entry{&client, nullptr, false, std::nullopt, std::nullopt};
         entry.firstStream = firstStreamOf(snapshot, client, entry.running);
         const ClientView view(client, entry.firstStream);
         entry.vouched = vouchedPid(snapshot, view, pulseServerPid);
-        if (!entry.vouched) entry.claimed = plausibleClaim(view, host);
-        if (entry.claimed) ++claims[*entry.claimed];
+        // A sandboxed client states its pid inside the sandbox, which says
+        // nothing of the host process with that pid.
+        if (!entry.vouched && !portalAppId(snapshot, view)) entry.claimed = plausibleClaim(view, host);
+        if (entry.claimed) {
+            ++claims[*entry.claimed];
+            allClaimsRun.try_emplace(*entry.claimed, true).first->second &= entry.running;
+        }
         seen.push_back(entry);
     }
 
-    std::map<std::int32_t, bool> confirmed;  // asked once per pid
-    const auto isConfirmed = [&](std::int32_t pid) {
-        auto found = confirmed.find(pid);
-        if (found == confirmed.end())
-            found = confirmed.emplace(pid, host.holdsServerConnections(pid, claims[pid])).first;
+    std::map<std::int32_t, Trust> trust;  // asked once per pid
+    const auto trustIn = [&](std::int32_t pid) {
+        auto found = trust.find(pid);
+        if (found == trust.end()) found = trust.emplace(pid, claimTrust(host, pid, claims[pid])).first;
         return found->second;
     };
 
@@ -225,24 +255,30 @@ std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const Loca
         if (!entry.firstStream) continue;
         const ClientView view(*entry.client, entry.firstStream);
         auto pid = entry.vouched;
-        if (!pid && entry.claimed && isConfirmed(*entry.claimed)) pid = entry.claimed;
+        bool running = entry.running;
+        if (!pid && entry.claimed) {
+            const Trust claim = trustIn(*entry.claimed);
+            if (claim != Trust::none) pid = entry.claimed;
+            // Which of the clients are the host process's is not known: it
+            // records only if they all do.
+            if (claim == Trust::shared) running = allClaimsRun[*entry.claimed];
+        }
 
         const auto appId = clientAppId(snapshot, view);
         if (pid) {
             // One process, one object, as Core Audio has it.
             if (const auto slot = slotOfPid.find(*pid); slot != slotOfPid.end()) {
                 CaptureProcess& process = processes[slot->second];
-                process.runningInput = process.runningInput || entry.running;
+                process.runningInput = process.runningInput || running;
                 if (!process.appId) process.appId = appId;
                 continue;
             }
             slotOfPid.emplace(*pid, processes.size());
         }
-        auto portalAppId = snapshot.serverIsPipeWire ? view.vouched(kVouchedAppId) : std::nullopt;
         const auto claimedPid = parsePid(view[kClaimedPid]);
         // Each client makes one entry at most, and its properties are read no more.
         processes.push_back(
-            {entry.running, pid, appId, std::move(portalAppId), claimedPid, std::move(entry.client->properties)});
+            {running, pid, appId, portalAppId(snapshot, view), claimedPid, std::move(entry.client->properties)});
     }
     return processes;
 }

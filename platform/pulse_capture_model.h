@@ -57,12 +57,16 @@ public:
     // As the client library computes it: the machine id, else the host name.
     virtual std::optional<std::string> machineId() const = 0;
     virtual std::optional<std::string> hostName() const = 0;
-    // File name of the process's executable, as the kernel gives it, without
-    // the mark of a replaced executable.
+    // File name of the process's executable as the kernel shows it now: once
+    // the file was replaced, with the mark " (deleted)".
     virtual std::optional<std::string> executableName(std::int32_t pid) const = 0;
     // True when the kernel shows the process holding at least `count`
     // connections to this sound server; false where we may not look.
     virtual bool holdsServerConnections(std::int32_t pid, std::size_t count) const = 0;
+    // How many connections to this sound server the kernel shows held by
+    // processes of a pid namespace below ours whose pid there is
+    // `namespacePid`, counted until `enough`.
+    virtual std::size_t namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const = 0;
 };
 
 // One process that owns recording streams, merged over all its connections.

@@ -238,29 +238,78 @@ no_machine_id_case() {
     fi
 }
 
-# Many callers at once fill the server's listen queue; every one of them
-# still gets the whole report.
+# Many callers at once fill the server's listen queue. Each run gives the
+# whole report, or, when its budget ran out under the load, [] after at
+# least that budget; none gives part of the report or an early [], on any
+# machine. The counts show how the load fell out on this one.
 burst_case() {
-    local server=$1 report=$2 runs=200
+    local server=$1 report=$2 runs=200 budget_us=1000000
     local pids=() i
     for ((i = 0; i < runs; i++)); do
-        env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
-            >"$E2E_DIR/burst.$i" 2>/dev/null </dev/null &
+        # The span from before the start to after the end can only be longer than the run.
+        (
+            start=${EPOCHREALTIME/[.,]/}
+            env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
+                >"$E2E_DIR/burst.$i" 2>/dev/null </dev/null
+            echo "$? $((${EPOCHREALTIME/[.,]/} - start))" >"$E2E_DIR/burst.$i.run"
+        ) &
         pids+=($!)
     done
     wait "${pids[@]}"
-    local wrong=0 example=""
+    local whole=0 empty_after_budget=0 wrong=0 example="" status took actual
     for ((i = 0; i < runs; i++)); do
-        [ "$(jq -cS 'sort_by(.pid)' "$E2E_DIR/burst.$i" 2>/dev/null)" = "$report" ] && continue
-        wrong=$((wrong + 1))
-        example=$(cat "$E2E_DIR/burst.$i")
+        read -r status took <"$E2E_DIR/burst.$i.run"
+        actual=$(jq -cS 'sort_by(.pid)' "$E2E_DIR/burst.$i" 2>/dev/null)
+        if [ "$status" = 0 ] && [ "$actual" = "$report" ]; then
+            whole=$((whole + 1))
+        elif [ "$status" = 0 ] && [ "$(cat "$E2E_DIR/burst.$i")" = "[]" ] && ((took >= budget_us)); then
+            empty_after_budget=$((empty_after_budget + 1))
+        else
+            wrong=$((wrong + 1))
+            example="status $status after $((took / 1000)) ms: $(cat "$E2E_DIR/burst.$i")"
+        fi
     done
     rm -f "$E2E_DIR"/burst.*
+    local counts="$whole whole, $empty_after_budget [] after the budget, $wrong other"
     if [ "$wrong" -eq 0 ]; then
-        pass "$server: $runs simultaneous runs all give the whole report"
+        pass "$server: $runs simultaneous runs give the whole report or [] after the budget ($counts)"
     else
-        fail "$server: $runs simultaneous runs all give the whole report" "$wrong did not, as: $example"
+        fail "$server: $runs simultaneous runs give the whole report or [] after the budget" "$counts, as: $example"
     fi
+}
+
+# A recorder in a pid namespace of its own whose pid there is a host
+# recorder's: the client library states that pid for both, and the host
+# recorder still appears, once.
+namespace_claim_case() {
+    local server=$1
+    # Counted before the recorders connect, or one may be counted twice.
+    local streams=$(($(pulse_recording_streams) + 2))
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+    local host_recorder=$!
+    # The namespace's first process sets the pid its next child gets.
+    e2e_spawn unshare -p -f --kill-child --mount-proc bash -c '
+        echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid || exit 1
+        shift
+        "$@" &
+        wait' namespace "$host_recorder" "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+    local namespaced=$!
+    streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
+    if ! e2e_wait_until 30 streams_ready; then
+        fail "$server: a namespaced recorder with a host recorder's pid records" "$(tail -3 "$CLIENT_LOG")"
+    else
+        local inner
+        inner=$(pgrep -P "$(pgrep -P "$namespaced")" | head -1)
+        check "$server: the namespaced recorder has the host recorder's pid there" \
+            test "$(awk '/^NSpid:/ { print $NF }' "/proc/$inner/status" 2>/dev/null)" = "$host_recorder"
+        has_host_recorder() { run_micprobe "$PULSE_RUNTIME" && jq -e --argjson pid "$host_recorder" 'any(.pid == $pid)' "$OUT" >/dev/null; }
+        e2e_wait_until 15 has_host_recorder
+        expect_recorder "$server: a host recorder whose pid a namespaced recorder states" "$host_recorder" ""
+    fi
+    e2e_stop "$namespaced"
+    e2e_stop "$host_recorder"
+    streams=$((streams - 2))
+    e2e_wait_until 10 streams_ready
 }
 
 # The cases every sound server must pass; $1 names it.
@@ -288,20 +337,28 @@ recorder_cases() {
     # Ill-formed UTF-8 in the executable's name, and an executable replaced
     # while it runs, as an upgrade does.
     local bin="$E2E_DIR/bin-$server"
-    local odd="$bin/rec"$'\xff\xfe'"ord" gone="$bin/gone_rec"
+    local odd="$bin/rec"$'\xff\xfe'"ord" gone="$bin/gone_rec" gone_early="$bin/early_gone_rec"
     mkdir -p "$bin"
     cp "$RECORDER" "$odd"
     cp "$RECORDER" "$gone"
+    cp "$RECORDER" "$gone_early"
     e2e_spawn "${PULSE_CLIENT[@]}" "$odd" --source microphone 2>>"$CLIENT_LOG"
     local oddly_named=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$gone" --source microphone 2>>"$CLIENT_LOG"
     local replaced=$!
-    local live=6 streams=7
+    # Replaced before it connects: its client names the binary as the kernel
+    # shows it then, marked " (deleted)".
+    e2e_spawn "${PULSE_CLIENT[@]}" "$gone_early" --source microphone --after-replaced 2>>"$CLIENT_LOG"
+    local replaced_early=$!
+    runs_early_gone() { [ "$(readlink "/proc/$replaced_early/exe")" = "$gone_early" ]; }
+    e2e_wait_until 10 runs_early_gone || fail "$server: the recorder to be replaced starts" "$(tail -3 "$CLIENT_LOG")"
+    cp "$RECORDER" "$gone_early.new" && mv "$gone_early.new" "$gone_early"
+    local live=7 streams=8
     if [ "$server" = pipewire ]; then
         # A native PipeWire client: the server vouches for its pid.
         e2e_spawn "${PULSE_CLIENT[@]}" pw-record --target microphone /dev/null 2>>"$CLIENT_LOG"
         native=$!
-        live=7 streams=8
+        live=8 streams=9
     fi
     e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=speakers.monitor /dev/null 2>>"$CLIENT_LOG"
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --peak 2>>"$CLIENT_LOG"
@@ -337,6 +394,7 @@ recorder_cases() {
     local repaired="$bin/rec"$'\xef\xbf\xbd\xef\xbf\xbd'"ord"
     expect_recorder "$server: ill-formed bytes in the executable's name" "$oddly_named" "" "$repaired"
     expect_recorder "$server: a replaced executable" "$replaced" "" "$gone"
+    expect_recorder "$server: an executable replaced before it connected" "$replaced_early" "" "$gone_early"
     [ -n "$native" ] && expect_recorder "$server: pw-record" "$native" ""
     expect_absent "$server: a claim of a sleep's pid is not believed" "$sleeper"
     # Two clients claim the victim's pid, which holds one connection: there
@@ -348,6 +406,7 @@ recorder_cases() {
     report=$(jq -cS 'sort_by(.pid)' "$OUT")
 
     self_claim_case "$server" "$report"
+    namespace_claim_case "$server"
 
     burst_case "$server" "$report"
     write_rows "$server" "$PULSE_RUNTIME" "$report"

@@ -3,12 +3,17 @@
 // kind asked for and keeps them until killed.
 //   pulse_recorder [--corked] [--peak] [--source NAME] [--app-id ID]
 //                  [--property KEY=VALUE]... [--drop-property KEY]... [--connections N]
+//                  [--after-replaced]
 // --property sets a client property before connecting (the client library
 // fills in only what is not set); --drop-property removes one from the
 // server's entry once connected, which the library cannot be told not to send;
-// --connections opens that many connections, each with its own stream.
+// --connections opens that many connections, each with its own stream;
+// --after-replaced waits (10 s at most) until its own executable has been
+// replaced on disk before the library describes the process.
 #include <pulse/pulseaudio.h>
+#include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +32,7 @@ struct Options {
     std::vector<std::string> properties;
     std::vector<const char*> dropped;
     int connections = 1;
+    bool afterReplaced = false;
 };
 
 Options options;
@@ -69,10 +75,17 @@ void onContextState(pa_context* context, void* userdata) {
     startStream(context, api);
 }
 
+// The kernel marks the link of a replaced executable.
+bool executableReplaced() {
+    char target[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
+    return length > 0 && std::string(target, std::size_t(length)).ends_with(" (deleted)");
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: pulse_recorder [--corked] [--peak] [--source NAME] [--app-id ID] [--property KEY=VALUE]...\n"
-                 "                      [--drop-property KEY]... [--connections N]\n");
+                 "                      [--drop-property KEY]... [--connections N] [--after-replaced]\n");
     return 64;
 }
 
@@ -96,10 +109,16 @@ int main(int argc, char** argv) {
             options.dropped.push_back(argv[++i]);
         else if (arg == "--connections" && hasValue && std::atoi(argv[i + 1]) > 0)
             options.connections = std::atoi(argv[++i]);
+        else if (arg == "--after-replaced")
+            options.afterReplaced = true;
         else
             return usage();
     }
     std::signal(SIGPIPE, SIG_IGN);
+    for (int tries = 1000; options.afterReplaced && !executableReplaced(); --tries) {
+        if (tries == 0) return 1;
+        usleep(10000);
+    }
 
     pa_mainloop* loop = pa_mainloop_new();
     pa_mainloop_api* api = pa_mainloop_get_api(loop);

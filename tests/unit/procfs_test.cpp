@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,11 +62,11 @@ protected:
     }
 };
 
-TEST_F(DeletedExecutable, KeepsItsOwnNameAndPath) {
+TEST_F(DeletedExecutable, KeepsItsOwnPathAndTheKernelsName) {
     ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string(), copy.string() + " (deleted)");
     auto cache = std::make_shared<platform::ProcfsProcessCache>();
-    const platform::ProcfsLocalHost host(cache, {}, "machine");
-    EXPECT_EQ(host.executableName(pid), copy.filename().string());
+    const platform::ProcfsLocalHost host(cache, {}, "machine", std::nullopt);
+    EXPECT_EQ(host.executableName(pid), copy.filename().string() + " (deleted)") << "as the client library writes it";
     platform::ProcfsProcessPath paths(cache);
     char buffer[4096] = {};
     ASSERT_GT(paths.pidPath(pid, buffer, sizeof buffer), 0);
@@ -101,13 +102,18 @@ TEST(ProcfsProcessCacheTest, AFileThatIsReallyNamedDeletedKeepsItsName) {
 }
 
 TEST(ProcfsLocalHostTest, KnowsThisMachine) {
-    const platform::ProcfsLocalHost host(std::make_shared<platform::ProcfsProcessCache>(), {}, "machine");
+    const platform::ProcfsLocalHost host(std::make_shared<platform::ProcfsProcessCache>(), {}, "machine", std::nullopt);
     EXPECT_EQ(host.ownPid(), getpid());
     EXPECT_EQ(host.machineId(), "machine");
     EXPECT_TRUE(host.hostName().has_value());
     EXPECT_EQ(host.executableName(0), std::nullopt);
     EXPECT_EQ(host.executableName(-5), std::nullopt);
     EXPECT_FALSE(host.holdsServerConnections(getpid(), 1));
+}
+
+platform::SocketInode socketInode(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? platform::SocketInode(info.st_ino) : 0;
 }
 
 // A listening socket of our own, and connections to it: the kernel shows
@@ -156,12 +162,31 @@ TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
     EXPECT_EQ(bound->size(), 2u) << "the two connections the server accepted, and no other socket";
     EXPECT_EQ(platform::clientSocketsOf(*bound, *file), platform::clientSocketsOf(*sockets, *file));
 
+    const auto first_ = platform::lookUpUnixSocket(socketInode(first));
+    ASSERT_TRUE(first_.has_value());
+    EXPECT_EQ(first_->peer, socketInode(accepted[0]));
+    EXPECT_EQ(platform::lookUpUnixSocket(socketInode(accepted[0]))->boundFile, file);
+    EXPECT_TRUE(platform::lookUpUnixSocket(socketInode(server))->listening);
+    EXPECT_EQ(platform::lookUpUnixSocket(0x7FFFFFF0u), std::nullopt);
+    EXPECT_TRUE(platform::isClientOf(socketInode(first), *file));
+    EXPECT_FALSE(platform::isClientOf(socketInode(elsewhere), *file)) << "another listener's";
+    EXPECT_FALSE(platform::isClientOf(socketInode(accepted[0]), *file)) << "the server's end";
+    EXPECT_FALSE(platform::isClientOf(socketInode(server), *file)) << "the listener";
+    EXPECT_FALSE(platform::isClientOf(socketInode(pending), *file)) << "not accepted yet";
+
+    // From the whole dump, from a dump that skipped a connection or both,
+    // and from none: the kernel asked socket by socket fills the gaps.
     auto cache = std::make_shared<platform::ProcfsProcessCache>();
-    const platform::ProcfsLocalHost host(cache, platform::clientSocketsOf(*sockets, *file), "machine");
-    EXPECT_EQ(platform::clientSocketsOf(*sockets, *file).size(), 2u);
-    EXPECT_TRUE(host.holdsServerConnections(getpid(), 2));
-    EXPECT_FALSE(host.holdsServerConnections(getpid(), 3)) << "the two accepted connections, not the pending one";
-    EXPECT_FALSE(host.holdsServerConnections(1, 1));
+    const auto dumped = platform::clientSocketsOf(*sockets, *file);
+    EXPECT_EQ(dumped.size(), 2u);
+    const std::set<platform::SocketInode> views[] = {dumped, {*dumped.begin()}, {}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.size());
+        const platform::ProcfsLocalHost host(cache, view, "machine", file);
+        EXPECT_TRUE(host.holdsServerConnections(getpid(), 2));
+        EXPECT_FALSE(host.holdsServerConnections(getpid(), 3)) << "the two accepted connections, not the pending one";
+        EXPECT_FALSE(host.holdsServerConnections(1, 1));
+    }
 
     for (const int fd : {server, other, first, second, elsewhere, pending, accepted[0], accepted[1], accepted[2]})
         close(fd);

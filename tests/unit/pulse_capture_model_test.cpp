@@ -30,6 +30,12 @@ public:
         const auto found = connections.find(pid);
         return found != connections.end() && found->second >= count;
     }
+    // Connections held by processes of nested pid namespaces, by their pid there.
+    std::map<std::int32_t, std::size_t> namespaced;
+    std::size_t namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const override {
+        const auto found = namespaced.find(namespacePid);
+        return found == namespaced.end() ? 0 : std::min(found->second, enough);
+    }
 };
 
 constexpr std::uint32_t kMic = 1, kMonitor = 2;
@@ -144,6 +150,7 @@ TEST(PulseCaptureModelTest, NoMoreClaimsOnAPidThanItHoldsConnections) {
         std::vector<Client> clients;  // each records, but the own connection (index 1)
         std::size_t parecordConnections;
         std::vector<std::optional<std::int32_t>> pids;  // expected, one per process object
+        std::size_t namespacedConnections = 0;          // of processes whose pid in their namespace is 700
     };
     const Client own{1, localClaim(5000, "micprobe")};
     const Case cases[] = {
@@ -161,11 +168,27 @@ TEST(PulseCaptureModelTest, NoMoreClaimsOnAPidThanItHoldsConnections) {
          1,
          {700, std::nullopt}},
         {"a claim of this program's own pid", {own, {10, localClaim(5000, "micprobe")}}, 1, {std::nullopt}},
+        {"the second claim comes from a pid namespace",
+         {own, {10, localClaim(700, "parecord")}, {11, localClaim(700, "parecord")}},
+         1,
+         {700},
+         1},
+        {"a pid namespace explains one claim of two extra",
+         {own, {10, localClaim(700, "parecord")}, {11, localClaim(700, "parecord")}, {12, localClaim(700, "parecord")}},
+         1,
+         {std::nullopt, std::nullopt, std::nullopt},
+         1},
+        {"a namespaced claim does not stand in for the host process",
+         {own, {10, localClaim(700, "parecord")}, {11, localClaim(700, "parecord")}},
+         0,
+         {std::nullopt, std::nullopt},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeLocalHost host;
         host.connections[700] = c.parecordConnections;
+        host.namespaced[700] = c.namespacedConnections;
         ServerSnapshot snapshot = pulseServer();
         snapshot.ownClient = 1;
         snapshot.clients = c.clients;
@@ -175,6 +198,55 @@ TEST(PulseCaptureModelTest, NoMoreClaimsOnAPidThanItHoldsConnections) {
         for (const auto& process : captureProcesses(snapshot, host)) pids.push_back(process.pid);
         EXPECT_EQ(pids, c.pids);
     }
+}
+
+// The host process and one in a pid namespace both state pid 700: which
+// client is the host's is not known, so it records only if both do.
+TEST(PulseCaptureModelTest, APidSharedWithANamespaceRecordsOnlyIfAllItsClaimsDo) {
+    const struct {
+        const char* what;
+        bool firstCorked, secondCorked, secondHasStream;
+        bool running;
+    } cases[] = {
+        {"both record", false, false, true, true},
+        {"the first is corked", true, false, true, false},
+        {"the second is corked", false, true, true, false},
+        {"the second has no stream", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLocalHost host;
+        host.namespaced[700] = 1;
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.clients = {{10, localClaim(700, "parecord")}, {11, localClaim(700, "parecord")}};
+        RecordingStream first = streamOf(10), second = streamOf(11);
+        first.corked = c.firstCorked;
+        second.corked = c.secondCorked;
+        snapshot.streams = {first};
+        if (c.secondHasStream) snapshot.streams.push_back(second);
+        const auto processes = captureProcesses(snapshot, host);
+        ASSERT_EQ(processes.size(), 1u);
+        EXPECT_EQ(processes[0].pid, 700);
+        EXPECT_EQ(processes[0].runningInput, c.running);
+    }
+}
+
+// On PipeWire a sandboxed client states its pid inside the sandbox, where
+// the server vouches for its app id: that pid is not a host process's.
+TEST(PulseCaptureModelTest, ASandboxedClaimDoesNotCountAgainstAHostPid) {
+    ServerSnapshot snapshot = pulseServer();
+    snapshot.serverIsPipeWire = true;
+    Properties sandboxed = localClaim(700, "parecord");
+    sandboxed["pipewire.access.portal.app_id"] = "org.example.Sandboxed";
+    snapshot.clients = {{10, localClaim(700, "parecord")}, {11, sandboxed}};
+    snapshot.streams = {streamOf(10), streamOf(11)};
+    const auto processes = captureProcesses(snapshot, FakeLocalHost());
+    ASSERT_EQ(processes.size(), 2u);
+    EXPECT_EQ(processes[0].pid, 700);
+    EXPECT_TRUE(processes[0].runningInput);
+    EXPECT_EQ(processes[1].pid, std::nullopt) << "left for the sandbox's own mapping";
+    EXPECT_EQ(processes[1].claimedPid, 700);
+    EXPECT_EQ(processes[1].portalAppId, "org.example.Sandboxed");
 }
 
 TEST(PulseCaptureModelTest, AProcessRecordsWhileAnyOfItsConnectionsDoesWithTheFirstAppIdGiven) {
@@ -197,12 +269,29 @@ TEST(PulseCaptureModelTest, AProcessRecordsWhileAnyOfItsConnectionsDoesWithTheFi
 }
 
 TEST(PulseCaptureModelTest, TheBinaryIsComparedAsTheLibraryWritesIt) {
-    FakeLocalHost host;
-    host.processes[700] = "rec\xFFord\xC3\xA9";  // an ill-formed byte, then a well-formed "é"
-    ServerSnapshot snapshot = pulseServer();
-    snapshot.clients = {{10, localClaim(700, "rec_ord\xC3\xA9")}};
-    snapshot.streams = {streamOf(10)};
-    EXPECT_EQ(captureProcesses(snapshot, host)[0].pid, 700);
+    const struct {
+        const char* what;
+        const char* kernelName;  // as /proc shows it now
+        const char* claimed;
+        bool confirmed;
+    } cases[] = {
+        {"an ill-formed byte, then a well-formed \"é\"", "rec\xFFord\xC3\xA9", "rec_ord\xC3\xA9", true},
+        {"the raw bytes are not what the library writes", "rec\xFFord", "rec\xFFord", false},
+        {"replaced before it connected", "rec (deleted)", "rec (deleted)", true},
+        {"replaced after it connected", "rec (deleted)", "rec", true},
+        {"replaced, with an ill-formed byte", "rec\xFF (deleted)", "rec_", true},
+        {"a mark the kernel does not show", "rec", "rec (deleted)", false},
+        {"another name, replaced", "rec (deleted)", "re", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLocalHost host;
+        host.processes[700] = c.kernelName;
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.clients = {{10, localClaim(700, c.claimed)}};
+        snapshot.streams = {streamOf(10)};
+        EXPECT_EQ(captureProcesses(snapshot, host)[0].pid, c.confirmed ? std::optional(700) : std::nullopt);
+    }
 }
 
 TEST(PulseCaptureModelTest, LibraryFilteredTextReplacesEachIllFormedByte) {
