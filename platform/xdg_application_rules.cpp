@@ -70,7 +70,7 @@ std::optional<std::string> iniValue(std::string_view text, std::string_view grou
     bool inGroup = false;
     for (std::string_view line : split(text, '\n')) {
         if (line.starts_with('[')) {
-            inGroup = line == "[" + std::string(group) + "]";
+            inGroup = line.size() == group.size() + 2 && line.ends_with(']') && line.substr(1, group.size()) == group;
         } else if (inGroup && line.starts_with(key) && line.substr(key.size()).starts_with('=')) {
             return std::string(line.substr(key.size() + 1));
         }
