@@ -30,7 +30,6 @@ std::optional<SocketInode> socketInode(std::string_view target) {
     return inode;
 }
 
-}  // namespace
 // Calls `visit` with the inode of each socket among the process's
 // descriptors, newest descriptor first, until it returns false.
 template <typename Visit>
