@@ -6,13 +6,13 @@
 namespace platform::pulse {
 
 std::vector<std::int32_t> holdersOfUnaccountedClients(const ConnectionHolders& holders,
-                                                      const std::map<std::int32_t, std::size_t>& confirmedClaims,
-                                                      UnaccountedClients clients) {
-    if (clients.capturing == 0 || clients.capturing > clients.count) return {};
+                                                      const ConnectionAccount& account) {
+    const std::size_t clients = account.unaccountedClients, capturing = account.unaccountedCapturing;
+    if (capturing == 0 || capturing > clients) return {};
 
     // A confirmed claim accounts for one connection its pid holds, shared or
     // not; every other connection stands for an unaccounted client.
-    auto claimsLeft = confirmedClaims;
+    auto claimsLeft = account.confirmedClaims;
     std::vector<std::int32_t> soleHolders;  // one per unaccounted connection
     for (const auto& [connection, pids] : holders) {
         const auto claimant = std::find_if(pids.begin(), pids.end(), [&](std::int32_t pid) {
@@ -27,13 +27,13 @@ std::vector<std::int32_t> holdersOfUnaccountedClients(const ConnectionHolders& h
         if (pids.size() != 1) return {};
         soleHolders.push_back(*pids.begin());
     }
-    if (soleHolders.size() != clients.count) return {};
+    if (soleHolders.size() != clients) return {};
 
     std::sort(soleHolders.begin(), soleHolders.end());
     soleHolders.erase(std::unique(soleHolders.begin(), soleHolders.end()), soleHolders.end());
     // Every unaccounted client records, so every holder does; else only a
     // process that holds them all is surely one of those recording.
-    if (clients.capturing == clients.count || soleHolders.size() == 1) return soleHolders;
+    if (capturing == clients || soleHolders.size() == 1) return soleHolders;
     return {};
 }
 

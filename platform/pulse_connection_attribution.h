@@ -13,12 +13,14 @@
 
 namespace platform::pulse {
 
-// The clients whose pid no confirmed claim gives, and how many of them
-// record. Only clients of the pulse protocol server count: each holds one
-// connection to its socket.
-struct UnaccountedClients {
-    std::size_t count = 0;
-    std::size_t capturing = 0;
+// How the clients of the pulse protocol server, each on a connection of its
+// own, account for the server's connections: the claims confirmed per pid,
+// and the clients whose pid no confirmed claim gives (our own left out), with
+// how many of those record.
+struct ConnectionAccount {
+    std::map<std::int32_t, std::size_t> confirmedClaims;
+    std::size_t unaccountedClients = 0;
+    std::size_t unaccountedCapturing = 0;
 };
 
 // Each of the server's connections (our own left out), with the processes
@@ -26,13 +28,11 @@ struct UnaccountedClients {
 // process we may read holds it.
 using ConnectionHolders = std::map<SocketInode, std::set<std::int32_t>>;
 
-// `confirmedClaims`: how many connections each confirmed pid accounts for.
-// Gives the holders to report for the unaccounted clients, or none: unless
-// the unaccounted connections are exactly as many as those clients and each
-// has one holder, nothing; when every such client records, each holder;
-// when only some do, the holder only if one process holds them all.
+// The holders to report for the unaccounted clients, or none: unless the
+// unaccounted connections are exactly as many as those clients and each has
+// one holder, nothing; when every such client records, each holder; when
+// only some do, the holder only if one process holds them all.
 std::vector<std::int32_t> holdersOfUnaccountedClients(const ConnectionHolders& holders,
-                                                      const std::map<std::int32_t, std::size_t>& confirmedClaims,
-                                                      UnaccountedClients clients);
+                                                      const ConnectionAccount& account);
 
 }  // namespace platform::pulse

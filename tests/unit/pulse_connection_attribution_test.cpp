@@ -13,7 +13,9 @@ struct AttributionCase {
     std::string name;
     ConnectionHolders holders;
     std::map<std::int32_t, std::size_t> confirmedClaims;
-    UnaccountedClients clients;
+    struct {
+        std::size_t count, capturing;
+    } unaccounted;
     std::vector<std::int32_t> reported;
 };
 
@@ -21,7 +23,8 @@ class HoldersOfUnaccountedClientsTest : public testing::TestWithParam<Attributio
 
 TEST_P(HoldersOfUnaccountedClientsTest, NamesOnlyWhatTheKernelLeavesNoDoubtAbout) {
     const AttributionCase& c = GetParam();
-    EXPECT_EQ(holdersOfUnaccountedClients(c.holders, c.confirmedClaims, c.clients), c.reported);
+    const ConnectionAccount account{c.confirmedClaims, c.unaccounted.count, c.unaccounted.capturing};
+    EXPECT_EQ(holdersOfUnaccountedClients(c.holders, account), c.reported);
 }
 
 // Connections 10, 11, … of honest recorders 700 and 701; liars' connections held by 800 and 801.
