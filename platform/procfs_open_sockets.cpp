@@ -30,13 +30,13 @@ std::optional<SocketInode> socketInode(std::string_view target) {
     return inode;
 }
 
-}  // namespace
-
-std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketInode)>& counts, std::size_t enough) {
-    if (pid <= 0 || enough == 0) return 0;
+// Calls `visit` with the inode of each socket among the process's
+// descriptors, newest descriptor first, until it returns false.
+template <typename Visit>
+void visitOpenSockets(std::int32_t pid, Visit visit) {
     const UniqueFd folder(open(("/proc/" + std::to_string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return 0;
-    // A listing cut short can only find fewer connections than there are.
+    if (folder.get() < 0) return;
+    // A listing cut short can only find fewer sockets than there are.
     std::vector<int> descriptors;
     listFolder(folder.get(), [&](std::string_view name, unsigned char) {
         int fd = 0;
@@ -45,16 +45,24 @@ std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketIn
     });
     // A connection is mostly among a process's newest descriptors: look there first.
     std::sort(descriptors.rbegin(), descriptors.rend());
-    std::set<SocketInode> found;  // two descriptors of one socket are one connection
     for (const int fd : descriptors) {
-        if (found.size() >= enough) break;
         char target[PATH_MAX];
         const ssize_t length = readlinkat(folder.get(), std::to_string(fd).c_str(), target, sizeof target);
         if (length <= 0 || length == ssize_t(sizeof target)) continue;
-        if (const auto inode = socketInode(std::string_view(target, std::size_t(length)));
-            inode && !found.count(*inode) && counts(*inode))
-            found.insert(*inode);
+        if (const auto inode = socketInode(std::string_view(target, std::size_t(length))))
+            if (!visit(*inode)) return;
     }
+}
+
+}  // namespace
+
+std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketInode)>& counts, std::size_t enough) {
+    if (pid <= 0 || enough == 0) return 0;
+    std::set<SocketInode> found;  // two descriptors of one socket are one connection
+    visitOpenSockets(pid, [&](SocketInode inode) {
+        if (!found.count(inode) && counts(inode)) found.insert(inode);
+        return found.size() < enough;
+    });
     return found.size();
 }
 
@@ -62,6 +70,24 @@ std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sock
     if (sockets.empty()) return 0;
     return openSocketsWhere(
         pid, [&](SocketInode inode) { return sockets.count(inode) > 0; }, enough);
+}
+
+std::map<SocketInode, std::set<std::int32_t>> holdersOfSockets(const std::set<SocketInode>& sockets) {
+    std::map<SocketInode, std::set<std::int32_t>> holders;
+    for (const SocketInode socket : sockets) holders[socket];
+    if (sockets.empty()) return holders;
+    const UniqueFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (proc.get() < 0) return holders;
+    listFolder(proc.get(), [&](std::string_view name, unsigned char) {
+        std::int32_t pid = 0;
+        const char* end = name.data() + name.size();
+        if (name.empty() || std::from_chars(name.data(), end, pid).ptr != end || pid <= 0) return;
+        visitOpenSockets(pid, [&](SocketInode inode) {
+            if (const auto found = holders.find(inode); found != holders.end()) found->second.insert(pid);
+            return true;
+        });
+    });
+    return holders;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // Which of a set of sockets a process holds, from its descriptors in /proc.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "netlink_unix_sockets.h"
@@ -16,5 +17,9 @@ std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketIn
 
 // The same for the sockets of a set.
 std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough);
+
+// Every one of `sockets`, with the processes that hold it: each process of
+// /proc whose descriptors we may read, looked at once.
+std::map<SocketInode, std::set<std::int32_t>> holdersOfSockets(const std::set<SocketInode>& sockets);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -17,6 +18,7 @@
 #include "netlink_unix_sockets.h"
 #include "process_object_table.h"
 #include "procfs_local_host.h"
+#include "procfs_open_sockets.h"
 #include "procfs_process_cache.h"
 #include "procfs_process_path.h"
 #include "procfs_process_records.h"
@@ -82,6 +84,26 @@ private:
     std::optional<FileIdentity> file_;
 };
 
+// A client that records under a pid the kernel does not confirm is still
+// someone's: where the socket table leaves no doubt whose, that process is
+// reported, named by its own records, never by the client's claims.
+void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const std::set<SocketInode>& connections,
+                          const pulse::ConnectionAccount& account) {
+    auto holders = holdersOfSockets(connections);
+    std::erase_if(holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
+    for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(holders, account)) {
+        const auto known = std::find_if(processes.begin(), processes.end(),
+                                        [pid](const pulse::CaptureProcess& process) { return process.pid == pid; });
+        if (known != processes.end()) {
+            known->runningInput = true;
+        } else {
+            pulse::CaptureProcess& holder = processes.emplace_back();
+            holder.runningInput = true;
+            holder.pid = pid;
+        }
+    }
+}
+
 std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes) {
     const auto machineId = libraryMachineId();
     const StatFileProbe files;
@@ -97,13 +119,17 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files), machineId,
                                               kServerBudget, [&] { return sockets.listening(); });
     if (!snapshot) return {};
-    const ProcfsLocalHost host(processes, sockets.clients(), machineId, sockets.file());
+    const auto connections = sockets.clients();
+    const ProcfsLocalHost host(processes, connections, machineId, sockets.file());
     const pulse::SandboxHost sandboxes{
         [](const std::string& appId, std::int32_t namespacePid) {
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);
         },
         [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
-    return pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host), sandboxes);
+    pulse::ConnectionAccount account;
+    auto found = pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host, &account), sandboxes);
+    if (account.unaccountedCapturing > 0) addConnectionHolders(found, connections, account);
+    return found;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 // Property names as the sound servers spell them.
 constexpr const char* kVouchedPid = "pipewire.sec.pid";
 constexpr const char* kVouchedAppId = "pipewire.access.portal.app_id";
+constexpr const char* kPulseServerType = "pulse.server.type";
 constexpr const char* kAppId = "application.id";
 constexpr const char* kClaimedPid = "application.process.id";
 constexpr const char* kClaimedMachineId = "application.process.machine_id";
@@ -95,6 +96,16 @@ std::optional<std::int32_t> vouchedPid(const ServerSnapshot& snapshot, const Cli
     if (!snapshot.serverIsPipeWire) return std::nullopt;
     const auto pid = parsePid(client.vouched(kVouchedPid));
     return pid != pulseServerPid ? pid : std::nullopt;
+}
+
+// pipewire-pulse lists PipeWire's own clients beside its pulse protocol
+// clients; it stamps each of the latter with its own pid and the kind of
+// socket the client came through.
+bool isPulseProtocolClient(const ServerSnapshot& snapshot, const ClientView& client,
+                           const std::optional<std::int32_t>& pulseServerPid) {
+    if (!snapshot.serverIsPipeWire) return true;
+    return pulseServerPid && parsePid(client.vouched(kVouchedPid)) == pulseServerPid &&
+           client.vouched(kPulseServerType) == "unix";
 }
 
 // The library writes the machine id, or the host name where there is none.
@@ -213,7 +224,8 @@ std::string libraryFilteredText(std::string_view bytes) {
     return text;
 }
 
-std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const LocalHost& host) {
+std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const LocalHost& host,
+                                             ConnectionAccount* account) {
     const auto pulseServerPid = serverPid(snapshot, host);
 
     // Every client's statement counts, recording or not: a pid named by more
@@ -223,14 +235,16 @@ std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const Loca
         const RecordingStream* firstStream;
         bool running;
         std::optional<std::int32_t> vouched, claimed;
+        bool pulseClient;
     };
     std::vector<Seen> seen;
     std::map<std::int32_t, std::size_t> claims;
     std::map<std::int32_t, bool> allClaimsRun;
     for (Client& client : snapshot.clients) {
-        Seen entry{&client, nullptr, false, std::nullopt, std::nullopt};
+        Seen entry{&client, nullptr, false, std::nullopt, std::nullopt, false};
         entry.firstStream = firstStreamOf(snapshot, client, entry.running);
         const ClientView view(client, entry.firstStream);
+        entry.pulseClient = isPulseProtocolClient(snapshot, view, pulseServerPid);
         entry.vouched = vouchedPid(snapshot, view, pulseServerPid);
         // A sandboxed client states its pid inside the sandbox, which says
         // nothing of the host process with that pid.
@@ -251,6 +265,7 @@ std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const Loca
 
     std::vector<CaptureProcess> processes;
     std::map<std::int32_t, std::size_t> slotOfPid;
+    bool unaccountedRecords = false;
     for (const Seen& entry : seen) {
         if (!entry.firstStream) continue;
         const ClientView view(*entry.client, entry.firstStream);
@@ -277,8 +292,23 @@ std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const Loca
         }
         const auto claimedPid = parsePid(view[kClaimedPid]);
         // Each client makes one entry at most, and its properties are read no more.
+        if (!pid && running) unaccountedRecords = true;
         processes.push_back(
             {running, pid, appId, portalAppId(snapshot, view), claimedPid, std::move(entry.client->properties)});
+    }
+
+    if (account && unaccountedRecords) {
+        // Idle clients count too: each holds a connection of its own.
+        *account = {};
+        for (const Seen& entry : seen) {
+            if (entry.client->index == snapshot.ownClient || !entry.pulseClient) continue;
+            if (entry.claimed && trustIn(*entry.claimed) != Trust::none) {
+                account->confirmedClaims[*entry.claimed] = claims[*entry.claimed];
+            } else {
+                ++account->unaccountedClients;
+                if (entry.running) ++account->unaccountedCapturing;
+            }
+        }
     }
     return processes;
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pulse_connection_attribution.h"
+
 namespace platform::pulse {
 
 using Properties = std::map<std::string, std::string>;
@@ -84,8 +86,11 @@ struct CaptureProcess {
 
 // One entry per process that owns at least one recording stream (one per
 // client where no pid can be trusted), in the order of its first client. The
-// client properties move from the snapshot into the entries.
-std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const LocalHost& host);
+// client properties move from the snapshot into the entries. With `account`,
+// also how the clients account for the server's connections, where a client
+// that records has no confirmed pid (else no unaccounted client records).
+std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const LocalHost& host,
+                                             ConnectionAccount* account = nullptr);
 
 // The client library's rendering of a name in its properties: each byte that
 // is not part of a well-formed UTF-8 character becomes "_".

@@ -113,8 +113,10 @@ cases_on() {
     spoofed=$(cat /proc/"$spoofed"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m1 .)
 
     all_live() { run_micprobe LANG=de_DE.UTF-8 && [ "$(jq length "$OUT")" -ge "$1" ]; }
-    local expected=2
-    [ "$server" = pipewire ] && expected=3
+    # The sandboxed recorders too: on PipeWire the server vouches for the first's
+    # app; elsewhere, and for the one stating a pid no process of the app has,
+    # the kernel shows which process holds each connection.
+    local expected=4
     e2e_wait_until 15 all_live "$expected"
 
     run_micprobe LANG=de_DE.UTF-8
@@ -129,12 +131,9 @@ cases_on() {
 
     check "$server: the sandboxed recorder states its pid inside the sandbox" test "$(namespace_pid "$inner")" = 2
     run_micprobe
-    if [ "$server" = pipewire ]; then
-        expect_record "$server: the sandboxed recorder appears with its host pid and app" "$inner" "$SANDBOX_APP" "Sandboxed Recorder"
-    else
-        check "$server: a sandboxed claim that no server vouches for is not reported" test "$(record_of "$inner")" = "[]"
-    fi
-    check "$server: a sandboxed recorder stating another pid is not reported" test "$(record_of "$spoofed")" = "[]"
+    expect_record "$server: the sandboxed recorder appears with its host pid and app" "$inner" "$SANDBOX_APP" "Sandboxed Recorder"
+    expect_record "$server: a sandboxed recorder stating another pid appears with its own host pid and app" \
+        "$spoofed" "$SANDBOX_APP" "Sandboxed Recorder"
     check "$server: nothing else is reported" test "$(jq length "$OUT")" -eq "$expected"
 
     e2e_stop_since "$first"

@@ -369,18 +369,22 @@ recorder_cases() {
     local sleeper=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$sleeper" \
         --property application.process.binary=sleep 2>>"$CLIENT_LOG"
+    local spoofers=($!)
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$sleeper" \
         --drop-property application.process.binary 2>>"$CLIENT_LOG"
+    spoofers+=($!)
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
     local victim=$!
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id="$victim" \
         --property application.process.binary="${RECORDER##*/}" 2>>"$CLIENT_LOG"
+    spoofers+=($!)
     streams=$((streams + 3 + 4)) # the monitor, meter and corked streams; the spoofers and their victim
     streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
     e2e_wait_until 30 streams_ready || fail "$server: $streams recording streams open" "$(pulse_client pactl list short source-outputs)"
     cp "$RECORDER" "$gone.new" && mv "$gone.new" "$gone"
     # PipeWire links a new stream to its source a moment after it opens.
-    all_live() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq length "$OUT")" -ge "$live" ]; }
+    # The spoofers and their victim are named by the connections they hold.
+    all_live() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq length "$OUT")" -ge $((live + 4)) ]; }
     e2e_wait_until 15 all_live
 
     run_micprobe "$PULSE_RUNTIME"
@@ -397,16 +401,28 @@ recorder_cases() {
     expect_recorder "$server: an executable replaced before it connected" "$replaced_early" "" "$gone_early"
     [ -n "$native" ] && expect_recorder "$server: pw-record" "$native" ""
     expect_absent "$server: a claim of a sleep's pid is not believed" "$sleeper"
-    # Two clients claim the victim's pid, which holds one connection: there
-    # is no telling which of them is the process, so neither is believed.
-    expect_absent "$server: a pid claimed by more clients than it has connections is not believed" "$victim"
-    check "$server: monitor, level-meter, corked and spoofing streams do not appear" test "$(jq length "$OUT")" -eq "$live"
+    # Two clients claim the victim's pid, which holds one connection: neither
+    # claim is believed, but the kernel shows who holds each connection.
+    expect_recorder "$server: a pid claimed by more clients than it has connections is the victim's own" "$victim" ""
+    local spoofer
+    for spoofer in "${spoofers[@]}"; do
+        expect_recorder "$server: a recorder that claims another's pid ($spoofer)" "$spoofer" ""
+    done
+    check "$server: monitor, level-meter and corked streams do not appear" test "$(jq length "$OUT")" -eq $((live + 4))
     check "$server: slashes are escaped in the raw output" grep -q '"path":"\\/' "$OUT"
+
+    # The honest recorders alone from here on.
+    for spoofer in "${spoofers[@]}" "$victim"; do e2e_stop "$spoofer"; done
+    streams=$((streams - 4))
+    e2e_wait_until 10 streams_ready
+    honest() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq length "$OUT")" -eq "$live" ]; }
+    e2e_wait_until 10 honest || fail "$server: the spoofers are gone" "got $(cat "$OUT")"
     local report
     report=$(jq -cS 'sort_by(.pid)' "$OUT")
 
     self_claim_case "$server" "$report"
     namespace_claim_case "$server"
+    liar_cases "$server" "$report"
 
     burst_case "$server" "$report"
     write_rows "$server" "$PULSE_RUNTIME" "$report"
@@ -449,9 +465,88 @@ self_claim_case() {
     echo go >"$go"
     wait "$probe"
     check "$server: a claim of micprobe's own pid: exit status 0" test $? -eq 0
-    check "$server: a claim of micprobe's own pid is not believed" test "$(jq -cS 'sort_by(.pid)' "$OUT")" = "$report"
+    expect_absent "$server: a claim of micprobe's own pid is not believed" "$probe"
+    check "$server: the claimant of micprobe's pid is named by its connection" \
+        test "$(jq -cS 'sort_by(.pid)' "$OUT")" = "$(with_record "$report" "$spoofer")"
     e2e_stop "$spoofer"
     rm -f "$go"
+}
+
+# The report with the record of a recorder of ours added, sorted as jq sorts it.
+with_record() {  # with_record REPORT PID
+    jq -cS --argjson record "$(record_of "$2" "$(readlink "/proc/$2/exe")")" '. + [$record] | sort_by(.pid)' <<<"$1"
+}
+
+# Recorders whose claims the kernel does not confirm, among the honest ones:
+# where the socket table leaves no doubt, each is named by the connection it
+# holds; where it does, nothing is added.
+liar_cases() {
+    local server=$1 report=$2
+    local streams
+    streams=$(pulse_recording_streams)
+    streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
+    # Every run until the report shows the expected one, for a few seconds.
+    shows() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq -cS 'sort_by(.pid)' "$OUT")" = "$1" ]; }
+    local claim liar
+    for claim in "application.process.id=1" "application.process.id=2147483647" "application.process.id=$sleeper" \
+        "application.process.binary=not-the-recorder" "application.process.machine_id=0123456789abcdef"; do
+        e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property "$claim" 2>>"$CLIENT_LOG"
+        liar=$!
+        streams=$((streams + 1))
+        e2e_wait_until 30 streams_ready
+        if e2e_wait_until 10 shows "$(with_record "$report" "$liar")"; then
+            pass "$server: a lone recorder stating $claim is named by its connection"
+        else
+            fail "$server: a lone recorder stating $claim is named by its connection" "got $(cat "$OUT")"
+        fi
+        e2e_stop "$liar"
+        streams=$((streams - 1))
+        e2e_wait_until 10 streams_ready
+    done
+
+    local first second
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id=1 2>>"$CLIENT_LOG"
+    first=$!
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --property application.process.id=1 2>>"$CLIENT_LOG"
+    second=$!
+    streams=$((streams + 2))
+    e2e_wait_until 30 streams_ready
+    if e2e_wait_until 10 shows "$(with_record "$(with_record "$report" "$first")" "$second")"; then
+        pass "$server: two liars, both recording, are both named"
+    else
+        fail "$server: two liars, both recording, are both named" "got $(cat "$OUT")"
+    fi
+    # An idle liar held by another process: which connection records is not
+    # known, so nothing is added.
+    e2e_stop "$second"
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --idle --property application.process.id=1 2>>"$CLIENT_LOG"
+    second=$!
+    streams=$((streams - 1))
+    e2e_wait_until 10 streams_ready
+    e2e_wait_until 10 shows "$report"
+    check "$server: a liar recording beside an idle liar of another process is not named" shows "$report"
+    e2e_stop "$second"
+    e2e_stop "$first"
+    streams=$((streams - 1))
+    e2e_wait_until 10 streams_ready
+
+    # A liar whose connection a child shares after fork: nobody to name.
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --fork-holder \
+        --property application.process.id=1 >"$E2E_DIR/holder" 2>>"$CLIENT_LOG"
+    liar=$!
+    streams=$((streams + 1))
+    e2e_wait_until 30 streams_ready
+    e2e_wait_until 10 test -s "$E2E_DIR/holder"
+    local child
+    child=$(cat "$E2E_DIR/holder")
+    [ -n "$child" ] && E2E_PIDS+=("$child")
+    # Given the time a lone liar takes to be named, it would be by now.
+    e2e_wait_until 2 eval '! shows "$report"'
+    check "$server: a liar whose connection a child shares is not named" shows "$report"
+    e2e_stop "$liar"
+    [ -n "$child" ] && e2e_stop "$child"
+    streams=$((streams - 1))
+    e2e_wait_until 10 streams_ready
 }
 
 # A proxy in front of the server that makes one reply claim four billion

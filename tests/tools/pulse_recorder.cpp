@@ -3,14 +3,18 @@
 // kind asked for and keeps them until killed.
 //   pulse_recorder [--corked] [--peak] [--source NAME] [--app-id ID]
 //                  [--property KEY=VALUE]... [--drop-property KEY]... [--connections N]
-//                  [--after-replaced]
+//                  [--after-replaced] [--idle] [--fork-holder]
 // --property sets a client property before connecting (the client library
 // fills in only what is not set); --drop-property removes one from the
 // server's entry once connected, which the library cannot be told not to send;
 // --connections opens that many connections, each with its own stream;
 // --after-replaced waits (10 s at most) until its own executable has been
-// replaced on disk before the library describes the process.
+// replaced on disk before the library describes the process; --idle keeps
+// the connections without a stream; --fork-holder forks, once connected, a
+// child that holds the connections too (its pid on standard output) and
+// ends with its parent.
 #include <pulse/pulseaudio.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -33,6 +37,8 @@ struct Options {
     std::vector<const char*> dropped;
     int connections = 1;
     bool afterReplaced = false;
+    bool idle = false;
+    bool forkHolder = false;
 };
 
 Options options;
@@ -72,7 +78,18 @@ void onContextState(pa_context* context, void* userdata) {
         keys.push_back(nullptr);
         if (pa_operation* o = pa_context_proplist_remove(context, keys.data(), nullptr, nullptr)) pa_operation_unref(o);
     }
-    startStream(context, api);
+    if (options.forkHolder) {
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(0);
+            for (;;) pause();
+        }
+        std::printf("%d\n", int(child));
+        std::fflush(stdout);
+    }
+    if (!options.idle) startStream(context, api);
 }
 
 // The kernel marks the link of a replaced executable.
@@ -85,7 +102,8 @@ bool executableReplaced() {
 int usage() {
     std::fprintf(stderr,
                  "usage: pulse_recorder [--corked] [--peak] [--source NAME] [--app-id ID] [--property KEY=VALUE]...\n"
-                 "                      [--drop-property KEY]... [--connections N] [--after-replaced]\n");
+                 "                      [--drop-property KEY]... [--connections N] [--after-replaced] [--idle]\n"
+                 "                      [--fork-holder]\n");
     return 64;
 }
 
@@ -111,6 +129,10 @@ int main(int argc, char** argv) {
             options.connections = std::atoi(argv[++i]);
         else if (arg == "--after-replaced")
             options.afterReplaced = true;
+        else if (arg == "--idle")
+            options.idle = true;
+        else if (arg == "--fork-holder")
+            options.forkHolder = true;
         else
             return usage();
     }

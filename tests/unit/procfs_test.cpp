@@ -15,6 +15,7 @@
 
 #include "netlink_unix_sockets.h"
 #include "procfs_local_host.h"
+#include "procfs_open_sockets.h"
 #include "procfs_process_path.h"
 #include "procfs_process_records.h"
 #include "xdg_desktop_registry.h"
@@ -187,6 +188,33 @@ TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
         EXPECT_FALSE(host.holdsServerConnections(getpid(), 3)) << "the two accepted connections, not the pending one";
         EXPECT_FALSE(host.holdsServerConnections(1, 1));
     }
+
+    // Every holder of each connection: a child that inherited one holds it too.
+    const auto clients = platform::clientSocketsOf(*sockets, *file);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(first);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    auto heldByChild = [&](const std::map<platform::SocketInode, std::set<std::int32_t>>& holders) {
+        std::size_t shared = 0;
+        for (const auto& [socket, pids] : holders) shared += pids.count(child);
+        return shared;
+    };
+    std::map<platform::SocketInode, std::set<std::int32_t>> holders;
+    // The child closes one of the two after fork: wait until the kernel shows it.
+    for (int tries = 0; tries < 500 && heldByChild(holders = platform::holdersOfSockets(clients)) != 1; ++tries)
+        usleep(2000);
+    ASSERT_EQ(holders.size(), 2u);
+    for (const auto& [socket, pids] : holders) {
+        EXPECT_TRUE(pids.count(getpid()));
+        EXPECT_EQ(pids.size(), pids.count(child) ? 2u : 1u);
+    }
+    EXPECT_EQ(heldByChild(holders), 1u) << "the child holds the connection it kept, not the one it closed";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 
     for (const int fd : {server, other, first, second, elsewhere, pending, accepted[0], accepted[1], accepted[2]})
         close(fd);

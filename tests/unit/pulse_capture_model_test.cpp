@@ -410,3 +410,62 @@ TEST(PulseCaptureModelTest, PulseAudioDoesNotVouchSoPipeWireNamesAreIgnored) {
 }
 
 }  // namespace
+
+// What a liar's connection is weighed against: the confirmed claims, and the
+// pulse protocol clients no confirmed claim accounts for, idle ones included.
+TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoPid) {
+    constexpr std::int32_t kPulseServer = 950;
+    const auto pipewirePulseClient = [](Properties claim) {
+        claim["pipewire.sec.pid"] = std::to_string(kPulseServer);
+        claim["pulse.server.type"] = "unix";
+        return claim;
+    };
+    struct Case {
+        const char* name;
+        bool pipewire;
+        std::vector<Client> clients;
+        std::vector<RecordingStream> streams;
+        std::map<std::int32_t, std::size_t> confirmedClaims;
+        std::size_t unaccounted, capturing;
+    };
+    const Case cases[] = {
+        {"a lone recorder stating pid 1", false, {{10, localClaim(1, "parecord")}}, {streamOf(10)}, {}, 1, 1},
+        {"a liar beside an honest recorder and an idle liar",
+         false,
+         {{10, localClaim(700, "parecord")}, {11, localClaim(702, "parecord")}, {12, {}}},
+         {streamOf(10), streamOf(11)},
+         {{700, 1}},
+         2,
+         1},
+        {"every recorder confirmed: nothing to weigh",
+         false,
+         {{10, localClaim(700, "parecord")}},
+         {streamOf(10)},
+         {},
+         0,
+         0},
+        {"pipewire-pulse: PipeWire's own clients hold no pulse connection",
+         true,
+         {{1, pipewirePulseClient({})},
+          {20, {{"pipewire.sec.pid", "900"}}},
+          {21, {{"pipewire.sec.pid", std::to_string(kPulseServer)}}},
+          {10, pipewirePulseClient(localClaim(1, "parecord"))}},
+         {streamOf(10)},
+         {},
+         1,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.serverIsPipeWire = c.pipewire;
+        snapshot.ownClient = 1;
+        snapshot.clients = c.clients;
+        snapshot.streams = c.streams;
+        ConnectionAccount account;
+        captureProcesses(snapshot, FakeLocalHost(), &account);
+        EXPECT_EQ(account.confirmedClaims, c.confirmedClaims);
+        EXPECT_EQ(account.unaccountedClients, c.unaccounted);
+        EXPECT_EQ(account.unaccountedCapturing, c.capturing);
+    }
+}
