@@ -84,12 +84,14 @@ else()
     platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp
     platform/xcb_bounded_connect.cpp
+    platform/xauthority_rules.cpp
+    platform/posix_regular_file.cpp
     platform/xcb_desktop.cpp
     platform/xcb_link.cpp
     platform/xcb_window_snapshot.cpp
     platform/desktop_window_platform.cpp
     platform/posix_quiet_process.cpp
   )
-  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB PkgConfig::XAU
+  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB
     PkgConfig::XCB_RANDR PkgConfig::LIBSYSTEMD nlohmann_json::nlohmann_json)
 endif()
