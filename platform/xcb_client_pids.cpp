@@ -56,15 +56,7 @@ std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const st
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const auto reply = link->await<xcb_res_query_client_ids_reply_t>(cookies[i]);
         if (!reply) continue;
-        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
-             xcb_res_client_id_value_next(&ids)) {
-            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                xcb_res_client_id_value_value_length(ids.data) >= 1) {
-                const std::uint32_t pid = *xcb_res_client_id_value_value(ids.data);
-                if (pid > 0 && pid <= 0x7FFFFFFFu) pids[windows[i]] = std::int32_t(pid);
-                break;
-            }
-        }
+        if (const auto ids = clientPids(reply.get()); !ids.empty()) pids[windows[i]] = ids.front().pid;
     }
     if (link->failed()) return std::nullopt;  // the later windows' answers did not come in time
     return pids;
