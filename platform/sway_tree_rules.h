@@ -55,6 +55,14 @@ std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& x
 // The focused view, if a view has the focus.
 const View* focusedView(const Tree& tree);
 
+// The id of the node that has the focus, from sway's get_seats reply: the
+// first seat's ("seat0" when there are more). Nothing when the text is not a
+// list of seats or no seat has a focus.
+std::optional<std::int64_t> seatFocus(std::string_view json);
+
+// The tree's view with container id `id`, if it has one.
+const View* viewWithId(const Tree& tree, std::int64_t id);
+
 // Regular when the process owns a view, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree, const XClientPids& xPids = {});
 

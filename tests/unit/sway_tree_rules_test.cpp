@@ -117,4 +117,44 @@ TEST(SwayTreeRulesTest, ActivationFocusesTheNamedViewOrTheOwnersMostRecentOne) {
     EXPECT_EQ(focusCommand(12), "[con_id=12] focus");
 }
 
+// A workspace of very many views, focused last to first: ordered in one pass
+// over each list. (A search of the children for each focus id would not end
+// within the test's time at this width.)
+TEST(SwayTreeRulesTest, AWideTreeIsOrderedByItsFocusList) {
+    constexpr int kViews = 100000;
+    std::string nodes, focus;
+    for (int id = 2; id < 2 + kViews; ++id) {
+        if (id > 2) nodes += ',';
+        nodes += R"({"id": )" + std::to_string(id) + R"(, "pid": )" + std::to_string(id) + R"(, "visible": true})";
+    }
+    for (int id = 1 + kViews; id >= 2; --id) focus += (focus.empty() ? "" : ",") + std::to_string(id);
+    const auto tree = parseTree(R"({"id": 1, "focus": [)" + focus + R"(], "nodes": [)" + nodes + "]}");
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->views.size(), std::size_t(kViews));
+    EXPECT_EQ(tree->views.front().id, 1 + kViews);
+    EXPECT_EQ(tree->views.back().id, 2);
+}
+
+TEST(SwayTreeRulesTest, TheSeatsFocusIsTheFirstSeatsOrSeat0s) {
+    const struct {
+        const char* json;
+        std::optional<std::int64_t> focus;
+    } cases[] = {
+        {R"([{"name": "seat0", "focus": 13}])", 13},
+        {R"([{"name": "other", "focus": 7}, {"name": "seat0", "focus": 13}])", 13},
+        {R"([{"name": "other", "focus": 7}, {"name": "more", "focus": 8}])", 7},
+        {R"([{"name": "seat0", "focus": 0}])", std::nullopt},  // nothing has the focus
+        {R"([{"name": "seat0"}])", std::nullopt},
+        {R"([])", std::nullopt},
+        {R"({"focus": 13})", std::nullopt},
+        {"[", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(seatFocus(c.json), c.focus) << c.json;
+
+    const auto tree = fixture();
+    ASSERT_TRUE(viewWithId(tree, 13));
+    EXPECT_EQ(viewWithId(tree, 13)->pid, 30);
+    EXPECT_EQ(viewWithId(tree, 4), nullptr);  // a workspace is no view
+}
+
 }  // namespace
