@@ -92,7 +92,7 @@ public:
     void boundWaitsBy(Deadline limit) override { limit_ = limit; }
 
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        return std::make_unique<ListedWindowsCursor>(kwin::onScreenWindows(snapshot(), xPids(), xPidsAnswered_));
+        return std::make_unique<ListedWindowsCursor>(kwin::onScreenWindows(snapshot(), xPids()));
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return kwin::activationPolicyOf(pid, snapshot(), xPids());
@@ -128,9 +128,8 @@ private:
     const kwin::Snapshot& snapshot() {
         if (!snapshot_) {
             snapshot_ = takeSnapshot().value_or(kwin::Snapshot{});
-            auto pids = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_);
-            xPidsAnswered_ = pids.has_value();
-            xPids_ = std::move(pids).value_or(std::map<std::uint32_t, std::int32_t>{});
+            xPids_ = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_)
+                         .value_or(std::map<std::uint32_t, std::int32_t>{});
         }
         return *snapshot_;
     }
@@ -175,7 +174,6 @@ private:
     std::optional<std::string> snapshotText_;
     std::optional<kwin::Snapshot> snapshot_;
     std::map<std::uint32_t, std::int32_t> xPids_;
-    bool xPidsAnswered_ = true;  // false when the X server did not answer in time
     std::unique_ptr<KwinScript> activation_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;

@@ -98,11 +98,11 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree) {
     return ids;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids, bool xPidsAnswered) {
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
     std::vector<ListedWindow> list;
     for (const View& view : tree.views) {
         if (!view.visible) continue;
-        if (view.x11Window && !xPidsAnswered) break;
+        if (view.x11Window && !trustedPid(view, xPids)) break;
         PlatformValue::Dictionary info{
             {{std::string(kWindowLayerKey)}, {std::int64_t(0)}},
             {{std::string(kWindowAlphaKey)}, {std::int64_t(1)}},

@@ -47,10 +47,10 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree);
 
 // The on-screen views front to back: the visible ones in their
 // most-recently-focused order, each numbered by its container id. sway
-// reports no opacity; views are opaque. When the X server could not be
-// asked (`xPidsAnswered` false), the list ends before the first XWayland
-// view: its owner is unknown, so what lies behind it is no answer.
-std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids = {}, bool xPidsAnswered = true);
+// reports no opacity; views are opaque. The list ends before the first
+// XWayland view whose owner the compositor's own X server did not name
+// (`xPids`): what lies behind a view of an unknown owner is no answer.
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids = {});
 
 // The focused view, if a view has the focus.
 const View* focusedView(const Tree& tree);

@@ -46,8 +46,7 @@ public:
 
     // sway's list is always of on-screen views, and it has no desktop elements.
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        const sway::Tree& views = tree();  // sets xPidsAnswered_: taken before it is read
-        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(views, xPids_, xPidsAnswered_));
+        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids()));
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return sway::activationPolicyOf(pid, tree(), xPids());
@@ -103,9 +102,8 @@ private:
     const sway::Tree& tree() {
         if (!snapshot_) {
             snapshot_ = fetchTree().value_or(sway::Tree{});
-            auto pids = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
-            xPidsAnswered_ = pids.has_value();
-            xPids_ = std::move(pids).value_or(sway::XClientPids{});
+            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_)
+                         .value_or(sway::XClientPids{});
         }
         return *snapshot_;
     }
@@ -125,7 +123,6 @@ private:
     Deadline deadline_;
     std::optional<sway::Tree> snapshot_;
     sway::XClientPids xPids_;
-    bool xPidsAnswered_ = true;  // false when the X server did not answer in time
 };
 
 }  // namespace

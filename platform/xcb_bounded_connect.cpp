@@ -182,11 +182,11 @@ xcb_connection_t* adoptConnection(UniqueFd server, const std::string& reply, Mon
 
 }  // namespace
 
-xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen) {
+xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen, const char* displayName) {
     char* host = nullptr;
     int display = 0;
     *screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, screen)) return nullptr;
+    if (!xcb_parse_display(displayName, &host, &display, screen)) return nullptr;
     const std::string hostText = host;
     std::free(host);
 

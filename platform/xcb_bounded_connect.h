@@ -12,8 +12,9 @@
 
 namespace platform {
 
-// Null when DISPLAY names no reachable X server, the server refuses us, or
-// `limit` passes first. `screen` receives the display's screen number.
-xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen);
+// Null when `display` (DISPLAY when null) names no reachable X server, the
+// server refuses us, or `limit` passes first. `screen` receives the
+// display's screen number.
+xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen, const char* display = nullptr);
 
 }  // namespace platform

@@ -12,9 +12,9 @@
 
 namespace platform {
 
-std::unique_ptr<XcbLink> XcbLink::open(const MonotonicClock::time_point& limit) {
+std::unique_ptr<XcbLink> XcbLink::open(const MonotonicClock::time_point& limit, const char* display) {
     std::unique_ptr<XcbLink> link(new XcbLink(limit));
-    if (!link->connect()) return nullptr;
+    if (!link->connect(display)) return nullptr;
     return link;
 }
 
@@ -23,9 +23,9 @@ XcbLink::~XcbLink() {
 }
 
 // One round trip: the atoms, with the X Resource extension's presence.
-bool XcbLink::connect() {
+bool XcbLink::connect(const char* display) {
     int screenNumber = 0;
-    xcb_ = connectBefore(limit_, &screenNumber);
+    xcb_ = connectBefore(limit_, &screenNumber, display);
     if (!xcb_) return false;
     fd_ = xcb_get_file_descriptor(xcb_);
     const xcb_setup_t* setup = xcb_get_setup(xcb_);

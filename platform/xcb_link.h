@@ -30,7 +30,8 @@ class XcbLink {
 public:
     // Connects and interns the atoms; null when the server cannot be
     // reached in time. `limit` is read at every wait, so moving it counts.
-    static std::unique_ptr<XcbLink> open(const MonotonicClock::time_point& limit);
+    // `display` names the X server, DISPLAY's when null.
+    static std::unique_ptr<XcbLink> open(const MonotonicClock::time_point& limit, const char* display = nullptr);
     ~XcbLink();
     XcbLink(const XcbLink&) = delete;
     XcbLink& operator=(const XcbLink&) = delete;
@@ -64,7 +65,7 @@ public:
 
 private:
     explicit XcbLink(const MonotonicClock::time_point& limit) : limit_(limit) {}
-    bool connect();
+    bool connect(const char* display);
     void* awaitReply(unsigned int sequence);
 
     const MonotonicClock::time_point& limit_;

@@ -52,10 +52,9 @@ std::vector<std::int64_t> ownerPids(const std::vector<platform::ListedWindow>& w
 }
 
 TEST(SwayTreeRulesTest, OnScreenViewsComeFocusedFirstThenInMostRecentlyFocusedOrder) {
-    const auto windows = onScreenWindows(fixture());
+    const auto windows = onScreenWindows(fixture(), {{0x400001u, 21}});
     // Scratchpad and the workspace not shown are left out; floating views are ordinary.
-    // The XWayland view has no owner until the X server vouches for one (below).
-    EXPECT_EQ(ownerPids(windows), (std::vector<std::int64_t>{30, -1, 40, 10}));
+    EXPECT_EQ(ownerPids(windows), (std::vector<std::int64_t>{30, 21, 40, 10}));
     ASSERT_EQ(windows.size(), 4u);
     EXPECT_EQ(windows[0].number, platform::WindowNumber(13));
     const auto tree = fixture();
@@ -93,8 +92,9 @@ TEST(SwayTreeRulesTest, AnXWaylandViewIsOwnedByTheClientTheXServerNames) {
     EXPECT_EQ(trustedPid(xview, {{0x400001u, 21}}), 21);
     EXPECT_EQ(x11Windows(tree), (std::vector<std::uint32_t>{0x400001u}));
     EXPECT_EQ(ownerPids(onScreenWindows(tree, {{0x400001u, 21}})), (std::vector<std::int64_t>{30, 21, 40, 10}));
-    // An X server that did not answer leaves the view's owner unknown: the views behind it are no answer.
-    EXPECT_EQ(ownerPids(onScreenWindows(tree, {}, false)), (std::vector<std::int64_t>{30}));
+    // Until the X server vouches for an owner it is unknown: the views behind it are no answer.
+    EXPECT_EQ(ownerPids(onScreenWindows(tree, {})), (std::vector<std::int64_t>{30}));
+    EXPECT_EQ(ownerPids(onScreenWindows(tree, {{0x400002u, 21}})), (std::vector<std::int64_t>{30}));
     EXPECT_EQ(activationPolicyOf(20, tree), platform::ActivationPolicy::prohibited);
     EXPECT_EQ(activationTarget(21, std::nullopt, tree, {{0x400001u, 21}}), 12);
 }
