@@ -79,6 +79,7 @@ else()
     platform/xcb_client_pids.cpp
     platform/procfs_socket_holder.cpp
     platform/procfs_xwayland_display.cpp
+    platform/procfs_process_cache.cpp
     platform/procfs_open_sockets.cpp
     platform/posix_folder_listing.cpp
     platform/netlink_unix_sockets.cpp

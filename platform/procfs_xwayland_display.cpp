@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+constexpr const char* kSocketFolder = "/tmp/.X11-unix";
+
 std::vector<std::string_view> arguments(std::string_view commandLine) {
     std::vector<std::string_view> found;
     while (!commandLine.empty()) {
@@ -98,10 +100,18 @@ std::optional<std::string> compositorXwaylandDisplay(const std::vector<pid_t>& c
             const auto commandLine = readKnownFile(AT_FDCWD, ("/proc/" + std::to_string(child) + "/cmdline").c_str());
             const auto display = commandLine ? xwaylandDisplayInCommandLine(*commandLine) : std::nullopt;
             if (!display) continue;
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(*display);
+            const std::string socket = std::string(kSocketFolder) + "/X" + std::to_string(*display);
             if (holdsListeningSocket(child, socket) || holdsListeningSocket(parent, socket))
                 return ":" + std::to_string(*display);
         }
+    }
+    // A compositor that starts XWayland detached from itself (wlroots forks
+    // twice) still holds the sockets it made and handed to it.
+    for (const std::string& name : namesIn(kSocketFolder)) {
+        if (!name.starts_with('X') || !number(std::string_view(name).substr(1))) continue;
+        const std::string socket = std::string(kSocketFolder) + "/" + name;
+        for (const pid_t process : compositor)
+            if (holdsListeningSocket(process, socket)) return ":" + name.substr(1);
     }
     return std::nullopt;
 }

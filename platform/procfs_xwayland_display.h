@@ -21,7 +21,8 @@ std::optional<int> xwaylandDisplayInCommandLine(std::string_view commandLine);
 std::optional<pid_t> parentOf(pid_t pid);
 
 // ":N" for the XWayland that a child of one of `compositor` runs, when its
-// socket /tmp/.X11-unix/XN is held by that XWayland or by the compositor.
+// socket /tmp/.X11-unix/XN is held by that XWayland or by the compositor;
+// else for the X socket that one of `compositor` holds itself.
 std::optional<std::string> compositorXwaylandDisplay(const std::vector<pid_t>& compositor);
 
 }  // namespace platform
