@@ -35,10 +35,11 @@ std::vector<std::string> namesIn(const std::string& path) {
     return names;
 }
 
-std::optional<pid_t> number(std::string_view text) {
-    pid_t value = 0;
+// A whole decimal number, 0 or more.
+std::optional<int> number(std::string_view text) {
+    int value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
     return value;
 }
 
@@ -55,13 +56,13 @@ std::vector<pid_t> childrenOf(pid_t pid) {
         std::string_view rest = *text;
         while (!rest.empty()) {
             const std::size_t space = std::min(rest.find(' '), rest.size());
-            if (const auto child = number(rest.substr(0, space))) children.push_back(*child);
+            if (const auto child = number(rest.substr(0, space)); child > 0) children.push_back(*child);
             rest.remove_prefix(std::min(space + 1, rest.size()));
         }
     }
     if (listed) return children;
     for (const std::string& entry : namesIn("/proc"))
-        if (const auto other = number(entry); other && parentOf(*other) == pid) children.push_back(*other);
+        if (const auto other = number(entry); other > 0 && parentOf(*other) == pid) children.push_back(*other);
     return children;
 }
 
@@ -75,9 +76,7 @@ std::optional<int> xwaylandDisplayInCommandLine(std::string_view commandLine) {
     // The display is XWayland's only argument that starts with a colon.
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (!args[i].starts_with(':')) continue;
-        const auto display = number(args[i].substr(1));
-        if (!display && args[i] != ":0") return std::nullopt;
-        return display ? int(*display) : 0;
+        return number(args[i].substr(1));
     }
     return std::nullopt;
 }

@@ -120,9 +120,9 @@ std::vector<ClientPid> clientPids(const xcb_res_query_client_ids_reply_t* reply)
         if (!insideReply(reply, size, at, sizeof value)) break;
         std::memcpy(&value, at, sizeof value);
         at += sizeof value;
-        const std::size_t bytes = std::size_t(value.length) * 4;
-        if (!insideReply(reply, size, at, bytes)) break;
-        if ((value.spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && value.length >= 1) {
+        const std::size_t bytes = value.length;  // in bytes, a whole number of words
+        if (bytes % 4 != 0 || !insideReply(reply, size, at, bytes)) break;
+        if ((value.spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && bytes >= 4) {
             std::uint32_t pid = 0;
             std::memcpy(&pid, at, sizeof pid);
             if (pid > 0 && pid <= 0x7FFFFFFFu) found.push_back({value.spec.client, std::int32_t(pid)});

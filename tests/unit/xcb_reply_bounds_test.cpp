@@ -61,12 +61,12 @@ TEST(XcbReplyBoundsTest, TreeChildrenStayInsideTheReply) {
     EXPECT_TRUE(treeChildren(reply).empty());
 }
 
-// Each id is a 12-byte value header (client, mask, length) and its words.
+// Each id is a 12-byte value header (client, mask, length in bytes) and its words.
 TEST(XcbReplyBoundsTest, ClientIdsStopAtTheFirstThatDoesNotFit) {
     xcb_res_query_client_ids_reply_t* reply = nullptr;
     auto buffer = replyBuffer(4 + 3, reply);
-    const std::uint32_t ids[] = {0x200000, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID, 1, 4242,
-                                 0x400000, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID, 5};  // claims 5 words, has 0
+    const std::uint32_t ids[] = {0x200000, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID, 4, 4242,
+                                 0x400000, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID, 20};  // claims 5 words, has 0
     std::memcpy(buffer.data() + 8, ids, sizeof ids);
     reply->num_ids = 2;
     const auto pids = clientPids(reply);
