@@ -76,6 +76,7 @@ else()
     platform/kwin_window_platform.cpp
     platform/kwin_window_rules.cpp
     platform/kwin_scripts.cpp
+    platform/kwin_script_guard.cpp
     platform/xcb_client_pids.cpp
     platform/procfs_socket_holder.cpp
     platform/procfs_xwayland_display.cpp

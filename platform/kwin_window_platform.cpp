@@ -3,7 +3,8 @@
 // script reports the windows once, another activates the chosen window and
 // reports each change of the active window, which wakes the confirmation.
 // Scripts come from memory (a memfd KWin reads through /proc), and every
-// script is unloaded again on the way out.
+// script is unloaded again on the way out, by a guard process of ours
+// should the run be killed first.
 #include "kwin_window_platform.h"
 
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 
 #include "desktop_window_platform.h"
+#include "kwin_script_guard.h"
 #include "kwin_scripts.h"
 #include "kwin_window_rules.h"
 #include "procfs_socket_holder.h"
@@ -81,7 +83,8 @@ public:
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
           compositor_(std::move(compositor)),
-          limit_(MonotonicClock::now() + kDefaultWaitLimit) {
+          limit_(MonotonicClock::now() + kDefaultWaitLimit),
+          guard_(kwin_, {pluginName("snapshot"), pluginName("activate")}) {
         // Only KWin's own connection may report to us.
         bus_->serve(kReportPath, [this](sd_bus_message* message) { receive(message); });
     }
@@ -177,6 +180,7 @@ private:
     std::unique_ptr<KwinScript> activation_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;
+    KwinScriptGuard guard_;  // unloads the scripts should the run end before it does
 };
 
 }  // namespace
