@@ -10,6 +10,7 @@
 #include "posix_folder_listing.h"
 #include "posix_regular_file.h"
 #include "posix_unique_fd.h"
+#include "procfs_process_cache.h"
 #include "procfs_socket_holder.h"
 
 namespace platform {
@@ -98,7 +99,9 @@ std::optional<std::string> compositorXwaylandDisplay(const std::vector<pid_t>& c
         for (const pid_t child : childrenOf(parent)) {
             const auto commandLine = readKnownFile(AT_FDCWD, ("/proc/" + std::to_string(child) + "/cmdline").c_str());
             const auto display = commandLine ? xwaylandDisplayInCommandLine(*commandLine) : std::nullopt;
-            if (!display) continue;
+            // The command line is the process's own to write; the program it runs is the kernel's.
+            const auto executable = display ? processExecutable("", child) : std::nullopt;
+            if (!executable || !executable->ends_with("/Xwayland")) continue;
             const std::string socket = std::string(kSocketFolder) + "/X" + std::to_string(*display);
             if (holdsListeningSocket(child, socket) || holdsListeningSocket(parent, socket))
                 return ":" + std::to_string(*display);

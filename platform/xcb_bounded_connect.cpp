@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -165,11 +166,17 @@ xcb_connection_t* adoptConnection(UniqueFd server, const std::string& reply, Mon
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) return nullptr;
     UniqueFd ours{pair[1]};
-    std::thread peer([&] {
-        char request[12];  // xcb sends no authorization: the request's fixed part alone
-        if (!readExactly(ours.get(), request, sizeof request, limit) || !writeAll(ours.get(), reply, limit))
-            shutdown(ours.get(), SHUT_RDWR);
-    });
+    std::thread peer;
+    try {
+        peer = std::thread([&] {
+            char request[12];  // xcb sends no authorization: the request's fixed part alone
+            if (!readExactly(ours.get(), request, sizeof request, limit) || !writeAll(ours.get(), reply, limit))
+                shutdown(ours.get(), SHUT_RDWR);
+        });
+    } catch (const std::system_error&) {
+        close(pair[0]);
+        return nullptr;
+    }
     xcb_connection_t* connection = xcb_connect_to_fd(pair[0], nullptr);
     peer.join();
     if (xcb_connection_has_error(connection) ||
