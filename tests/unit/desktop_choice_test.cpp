@@ -25,7 +25,9 @@ TEST(DesktopChoiceTest, TheWaylandSocketAsAClientWouldFindIt) {
     for (const Case& c : cases) {
         const auto socket = waylandSocket(c.environment);
         ASSERT_EQ(socket.has_value(), c.path.has_value()) << c.environment.waylandDisplay.value_or("(unset)");
-        if (socket) EXPECT_EQ(socket->path, *c.path);
+        if (socket) {
+            EXPECT_EQ(socket->path, *c.path);
+        }
     }
     EXPECT_TRUE(hasXDisplay({{}, {}, ":0", {}}));
     EXPECT_FALSE(hasXDisplay({{}, {}, "", {}}));

@@ -47,7 +47,9 @@ TEST(XcbReplyBoundsTest, PropertyValuesStayInsideTheReply) {
         for (std::uint32_t i = 0; i < c.words; ++i) buffer[8 + i] = 100 + i;
         const auto values = propertyWords(reply);
         EXPECT_EQ(values.size(), c.expected) << c.name;
-        if (!values.empty()) EXPECT_EQ(values.front(), 100u) << c.name;
+        if (!values.empty()) {
+            EXPECT_EQ(values.front(), 100u) << c.name;
+        }
     }
 }
 
