@@ -76,20 +76,25 @@ else()
     platform/kwin_window_platform.cpp
     platform/kwin_window_rules.cpp
     platform/kwin_scripts.cpp
+    platform/kwin_script_guard.cpp
     platform/xcb_client_pids.cpp
     platform/procfs_socket_holder.cpp
+    platform/procfs_xwayland_display.cpp
+    platform/procfs_process_cache.cpp
     platform/procfs_open_sockets.cpp
     platform/posix_folder_listing.cpp
     platform/netlink_unix_sockets.cpp
     platform/xcb_xwayland_check.cpp
     platform/xcb_window_platform.cpp
     platform/xcb_bounded_connect.cpp
+    platform/xauthority_rules.cpp
+    platform/posix_regular_file.cpp
     platform/xcb_desktop.cpp
     platform/xcb_link.cpp
     platform/xcb_window_snapshot.cpp
     platform/desktop_window_platform.cpp
     platform/posix_quiet_process.cpp
   )
-  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB PkgConfig::XAU
+  set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB
     PkgConfig::XCB_RANDR PkgConfig::LIBSYSTEMD nlohmann_json::nlohmann_json)
 endif()

@@ -22,13 +22,12 @@ bool sameName(std::string_view a, std::string_view b) {
 std::optional<WaylandSocket> waylandSocket(const Environment& environment) {
     if (present(environment.waylandDisplay)) {
         const std::string& name = *environment.waylandDisplay;
-        if (name.front() == '/') return WaylandSocket{name, true};
+        if (name.front() == '/') return WaylandSocket{name};
         // A relative name with no runtime folder names nothing we could reach.
-        if (!present(environment.runtimeDirectory)) return WaylandSocket{{}, true};
-        return WaylandSocket{*environment.runtimeDirectory + "/" + name, true};
+        if (!present(environment.runtimeDirectory)) return WaylandSocket{{}};
+        return WaylandSocket{*environment.runtimeDirectory + "/" + name};
     }
-    if (!present(environment.runtimeDirectory)) return std::nullopt;
-    return WaylandSocket{*environment.runtimeDirectory + "/wayland-0", false};
+    return std::nullopt;
 }
 
 bool hasXDisplay(const Environment& environment) {
@@ -54,6 +53,23 @@ std::vector<std::size_t> tryOrder(std::span<const Candidate> candidates,
     }
     for (std::size_t i = 0; i < candidates.size(); ++i) add(i);
     return order;
+}
+
+std::optional<std::string_view> backendOfExecutable(std::string_view path) {
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    if (name == "sway") return "sway";
+    if (name == "kwin_wayland" || name == "kwin_wayland_wrapper") return "kwin";
+    if (name == "gnome-shell") return "gnome";
+    return std::nullopt;
+}
+
+std::vector<std::size_t> backendsToTry(std::span<const Candidate> candidates,
+                                       const std::optional<std::string>& executable,
+                                       const std::optional<std::string>& currentDesktop) {
+    if (const auto backend = executable ? backendOfExecutable(*executable) : std::nullopt)
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (candidates[i].name == *backend) return {i};
+    return tryOrder(candidates, currentDesktop);
 }
 
 }  // namespace platform::desktop

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the environment says about the desktop focusback runs on, before any
-// server is asked: where the Wayland compositor's socket is, and in which
-// order to try the desktops' own interfaces. The servers themselves decide
-// (by the pids behind their sockets); these rules only point at them.
+// What the session says about the desktop focusback runs on, before any
+// server is asked: where the Wayland compositor's socket is, and which of the
+// desktops' own interfaces to try. The kernel decides the rest: the pid
+// behind the socket, and the executable that process runs, name the
+// compositor; the variables only point at it.
 #include <optional>
 #include <span>
 #include <string>
@@ -19,13 +20,13 @@ struct Environment {
     std::optional<std::string> currentDesktop;    // XDG_CURRENT_DESKTOP
 };
 
-// The Wayland socket a client of this session would connect to. `named` is
-// true when WAYLAND_DISPLAY names it: then the session is a Wayland one even
-// if nothing answers there. Without WAYLAND_DISPLAY, the default socket
-// counts only when a compositor answers on it.
+// The Wayland socket that WAYLAND_DISPLAY names (a relative name in
+// XDG_RUNTIME_DIR); then the session is a Wayland one even if nothing
+// answers there, and `path` is empty when it names nothing reachable.
+// Without WAYLAND_DISPLAY there is none: a compositor on the default socket
+// name may be a nested or virtual one that this session did not name.
 struct WaylandSocket {
     std::string path;
-    bool named = false;
 };
 std::optional<WaylandSocket> waylandSocket(const Environment& environment);
 
@@ -43,5 +44,18 @@ struct Candidate {
 // variable only changes which comes first.
 std::vector<std::size_t> tryOrder(std::span<const Candidate> candidates,
                                   const std::optional<std::string>& currentDesktop);
+
+// The candidate (by name) whose compositor runs the executable at `path`:
+// sway, kwin (kwin_wayland, or the wrapper that Plasma starts it through),
+// gnome (gnome-shell). Nothing for another program.
+std::optional<std::string_view> backendOfExecutable(std::string_view path);
+
+// The candidates to try for a compositor that runs `executable`: the one it
+// names alone, so that no other desktop's interface is asked (and a stalled
+// one cannot use up the run's time); for an executable that names none, or
+// one the kernel did not tell, every candidate in tryOrder's order.
+std::vector<std::size_t> backendsToTry(std::span<const Candidate> candidates,
+                                       const std::optional<std::string>& executable,
+                                       const std::optional<std::string>& currentDesktop);
 
 }  // namespace platform::desktop

@@ -5,7 +5,8 @@
 //
 // Under a Wayland compositor only the compositor's own interface sees every
 // window, so it is used only when its server is the compositor itself (the
-// pid behind the Wayland socket); otherwise nothing is activated. The X11
+// pid behind the Wayland socket), and only the interface of the program that
+// process runs is tried; otherwise nothing is activated. The X11
 // backend is used only on a real X server, never on XWayland, which shows a
 // Wayland session's X clients alone.
 #include <array>
@@ -16,6 +17,7 @@
 #include "gnome_window_platform.h"
 #include "kwin_window_platform.h"
 #include "no_desktop_window_platform.h"
+#include "procfs_process_cache.h"
 #include "sway_window_platform.h"
 #include "wayland_compositor.h"
 #include "xcb_window_platform.h"
@@ -69,14 +71,13 @@ WindowPlatform selectWindowPlatform(Deadline deadline) {
 
     if (const auto socket = desktop::waylandSocket(environment)) {
         const auto compositor = compositorAt(socket->path, deadline);
-        if (compositor) {
-            std::array<desktop::Candidate, kWaylandBackends.size()> candidates;
-            for (std::size_t i = 0; i < candidates.size(); ++i) candidates[i] = kWaylandBackends[i].candidate;
-            for (const std::size_t i : desktop::tryOrder(candidates, environment.currentDesktop))
-                if (auto platform = kWaylandBackends[i].connect(*compositor, deadline)) return std::move(*platform);
-            return openNoDesktopWindowPlatform();
-        }
-        if (socket->named) return openNoDesktopWindowPlatform();
+        if (!compositor) return openNoDesktopWindowPlatform();
+        std::array<desktop::Candidate, kWaylandBackends.size()> candidates;
+        for (std::size_t i = 0; i < candidates.size(); ++i) candidates[i] = kWaylandBackends[i].candidate;
+        const auto executable = processExecutable("", compositor->pid);
+        for (const std::size_t i : desktop::backendsToTry(candidates, executable, environment.currentDesktop))
+            if (auto platform = kWaylandBackends[i].connect(*compositor, deadline)) return std::move(*platform);
+        return openNoDesktopWindowPlatform();
     }
 
     if (desktop::hasXDisplay(environment) && isXWaylandServer(deadline) == false) return openXcbWindowPlatform();

@@ -3,7 +3,8 @@
 // script reports the windows once, another activates the chosen window and
 // reports each change of the active window, which wakes the confirmation.
 // Scripts come from memory (a memfd KWin reads through /proc), and every
-// script is unloaded again on the way out.
+// script is unloaded again on the way out, by a guard process of ours
+// should the run be killed first.
 #include "kwin_window_platform.h"
 
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 
 #include "desktop_window_platform.h"
+#include "kwin_script_guard.h"
 #include "kwin_scripts.h"
 #include "kwin_window_rules.h"
 #include "procfs_socket_holder.h"
@@ -81,7 +83,8 @@ public:
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
           compositor_(std::move(compositor)),
-          limit_(MonotonicClock::now() + kDefaultWaitLimit) {
+          limit_(MonotonicClock::now() + kDefaultWaitLimit),
+          guard_(kwin_, {pluginName("snapshot"), pluginName("activate")}) {
         // Only KWin's own connection may report to us.
         bus_->serve(kReportPath, [this](sd_bus_message* message) { receive(message); });
     }
@@ -92,7 +95,7 @@ public:
     void boundWaitsBy(Deadline limit) override { limit_ = limit; }
 
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        return std::make_unique<ListedWindowsCursor>(kwin::onScreenWindows(snapshot(), xPids(), xPidsAnswered_));
+        return std::make_unique<ListedWindowsCursor>(kwin::onScreenWindows(snapshot(), xPids()));
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return kwin::activationPolicyOf(pid, snapshot(), xPids());
@@ -128,9 +131,8 @@ private:
     const kwin::Snapshot& snapshot() {
         if (!snapshot_) {
             snapshot_ = takeSnapshot().value_or(kwin::Snapshot{});
-            auto pids = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_);
-            xPidsAnswered_ = pids.has_value();
-            xPids_ = std::move(pids).value_or(std::map<std::uint32_t, std::int32_t>{});
+            xPids_ = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_)
+                         .value_or(std::map<std::uint32_t, std::int32_t>{});
         }
         return *snapshot_;
     }
@@ -175,10 +177,10 @@ private:
     std::optional<std::string> snapshotText_;
     std::optional<kwin::Snapshot> snapshot_;
     std::map<std::uint32_t, std::int32_t> xPids_;
-    bool xPidsAnswered_ = true;  // false when the X server did not answer in time
     std::unique_ptr<KwinScript> activation_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;
+    KwinScriptGuard guard_;  // unloads the scripts should the run end before it does
 };
 
 }  // namespace

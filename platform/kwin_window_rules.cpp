@@ -134,13 +134,13 @@ std::int64_t windowLayer(const Window& window) {
     return kScreenSaverLayer;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids,
-                                          bool xPidsAnswered) {
+std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot,
+                                          const std::map<std::uint32_t, std::int32_t>& xPids) {
     std::vector<ListedWindow> list;
     for (std::size_t i = 0; i < snapshot.frontToBack.size(); ++i) {
         const Window& window = snapshot.frontToBack[i];
         if (!window.onScreen || window.kind == WindowKind::desktop) continue;
-        if (window.x11Window && !xPidsAnswered) break;
+        if (window.x11Window && !trustedPid(window, xPids)) break;
         PlatformValue::Dictionary info{
             {{std::string(kWindowLayerKey)}, {windowLayer(window)}},
             {{std::string(kWindowAlphaKey)}, {window.opacity}},

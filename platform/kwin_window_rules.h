@@ -62,10 +62,10 @@ std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot);
 
 // The on-screen windows front to back, each numbered by its place in the
 // snapshot (from 1), with layer, alpha and the trusted pid when there is one.
-// When the X server could not be asked (`xPidsAnswered` false), the list
-// ends before the first XWayland window, whose owner is then unknown.
-std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids,
-                                          bool xPidsAnswered = true);
+// The list ends before the first XWayland window whose owner the
+// compositor's own X server did not name (`xPids`): what lies behind a
+// window of an unknown owner is no answer.
+std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids);
 
 std::int64_t windowLayer(const Window& window);
 

@@ -15,7 +15,7 @@ namespace platform {
 
 class SwayIpc {
 public:
-    enum Type : std::uint32_t { runCommand = 0, subscribe = 2, getTree = 4 };
+    enum Type : std::uint32_t { runCommand = 0, subscribe = 2, getTree = 4, getSeats = 101 };
     // Events carry their type with the high bit set.
     static constexpr std::uint32_t kEventBit = 0x80000000u;
 

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace platform::sway {
 namespace {
@@ -36,15 +37,18 @@ std::vector<const json*> childrenByFocus(const json& node) {
     }
     std::vector<const json*> ordered;
     const auto focus = node.find("focus");
-    if (focus != node.end() && focus->is_array()) {
+    if (focus != node.end() && focus->is_array() && !focus->empty()) {
+        // Looked up by id, so that the order costs one pass over each list.
+        std::unordered_map<std::int64_t, std::size_t> byId;
+        byId.reserve(children.size());
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (const auto id = integerField(*children[i], "id")) byId.emplace(*id, i);
         for (const json& id : *focus) {
             if (!id.is_number_integer()) continue;
-            for (auto& child : children) {
-                if (child && integerField(*child, "id") == id.get<std::int64_t>()) {
-                    ordered.push_back(child);
-                    child = nullptr;
-                }
-            }
+            const auto found = byId.find(id.get<std::int64_t>());
+            if (found == byId.end() || !children[found->second]) continue;
+            ordered.push_back(children[found->second]);
+            children[found->second] = nullptr;
         }
     }
     // Children the focus list does not name (never focused) follow in tree order.
@@ -94,11 +98,11 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree) {
     return ids;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids, bool xPidsAnswered) {
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
     std::vector<ListedWindow> list;
     for (const View& view : tree.views) {
         if (!view.visible) continue;
-        if (view.x11Window && !xPidsAnswered) break;
+        if (view.x11Window && !trustedPid(view, xPids)) break;
         PlatformValue::Dictionary info{
             {{std::string(kWindowLayerKey)}, {std::int64_t(0)}},
             {{std::string(kWindowAlphaKey)}, {std::int64_t(1)}},
@@ -114,6 +118,28 @@ std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& x
 const View* focusedView(const Tree& tree) {
     for (const View& view : tree.views)
         if (view.focused) return &view;
+    return nullptr;
+}
+
+std::optional<std::int64_t> seatFocus(std::string_view text) {
+    const json seats = json::parse(text, nullptr, false);
+    if (seats.is_discarded() || !seats.is_array()) return std::nullopt;
+    const json* chosen = nullptr;
+    for (const json& seat : seats) {
+        if (!seat.is_object()) continue;
+        if (!chosen) chosen = &seat;
+        const auto name = seat.find("name");
+        if (name != seat.end() && *name == "seat0") chosen = &seat;
+    }
+    if (!chosen) return std::nullopt;
+    const auto focus = integerField(*chosen, "focus");
+    if (!focus || *focus <= 0) return std::nullopt;
+    return focus;
+}
+
+const View* viewWithId(const Tree& tree, std::int64_t id) {
+    for (const View& view : tree.views)
+        if (view.id == id) return &view;
     return nullptr;
 }
 

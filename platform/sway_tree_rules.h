@@ -47,13 +47,21 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree);
 
 // The on-screen views front to back: the visible ones in their
 // most-recently-focused order, each numbered by its container id. sway
-// reports no opacity; views are opaque. When the X server could not be
-// asked (`xPidsAnswered` false), the list ends before the first XWayland
-// view: its owner is unknown, so what lies behind it is no answer.
-std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids = {}, bool xPidsAnswered = true);
+// reports no opacity; views are opaque. The list ends before the first
+// XWayland view whose owner the compositor's own X server did not name
+// (`xPids`): what lies behind a view of an unknown owner is no answer.
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids = {});
 
 // The focused view, if a view has the focus.
 const View* focusedView(const Tree& tree);
+
+// The id of the node that has the focus, from sway's get_seats reply: the
+// first seat's ("seat0" when there are more). Nothing when the text is not a
+// list of seats or no seat has a focus.
+std::optional<std::int64_t> seatFocus(std::string_view json);
+
+// The tree's view with container id `id`, if it has one.
+const View* viewWithId(const Tree& tree, std::int64_t id);
 
 // Regular when the process owns a view, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree, const XClientPids& xPids = {});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // focusback on sway: one get_tree snapshot, activation by a focus command on
-// the owner's most recently focused view, and confirmation by reading which
-// view has the focus, woken early by sway's window events.
+// the owner's most recently focused view, and confirmation by asking the
+// seat which view has the focus, woken early by sway's window events.
 #include "sway_window_platform.h"
 
 #include <poll.h>
@@ -46,7 +46,7 @@ public:
 
     // sway's list is always of on-screen views, and it has no desktop elements.
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids(), xPidsAnswered_));
+        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids()));
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return sway::activationPolicyOf(pid, tree(), xPids());
@@ -64,9 +64,12 @@ public:
         commands_.request(SwayIpc::runCommand, sway::focusCommand(*view), deadline_);
         return true;
     }
+    // The seat's focus, asked afresh, is a view of the snapshot or none that
+    // can be the target: the tree is not read again.
     std::optional<std::int32_t> frontmostPid() override {
-        const auto now = fetchTree();
-        const sway::View* view = now ? sway::focusedView(*now) : nullptr;
+        const auto reply = commands_.request(SwayIpc::getSeats, {}, deadline_);
+        const auto focus = reply ? sway::seatFocus(*reply) : std::nullopt;
+        const sway::View* view = focus ? sway::viewWithId(tree(), *focus) : nullptr;
         if (!view) return std::nullopt;
         if (view->x11Window && !xPids_.contains(view->x11Window))
             if (auto more = xwaylandClientPids({view->x11Window}, {compositor_}, deadline_)) xPids_.merge(*more);
@@ -99,9 +102,8 @@ private:
     const sway::Tree& tree() {
         if (!snapshot_) {
             snapshot_ = fetchTree().value_or(sway::Tree{});
-            auto pids = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_);
-            xPidsAnswered_ = pids.has_value();
-            xPids_ = std::move(pids).value_or(sway::XClientPids{});
+            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_)
+                         .value_or(sway::XClientPids{});
         }
         return *snapshot_;
     }
@@ -121,7 +123,6 @@ private:
     Deadline deadline_;
     std::optional<sway::Tree> snapshot_;
     sway::XClientPids xPids_;
-    bool xPidsAnswered_ = true;  // false when the X server did not answer in time
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "xcb_bounded_connect.h"
 
-#include <X11/X.h>
-#include <X11/Xauth.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,15 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "posix_regular_file.h"
 #include "posix_unix_socket.h"
+#include "xauthority_rules.h"
 
 namespace platform {
 namespace {
 
 constexpr int kX11TcpPort = 6000;
-constexpr char kCookieName[] = "MIT-MAGIC-COOKIE-1";
 
 // The local socket, in the abstract namespace first as the X server's own
 // library tries it; `family` and `address` receive what names it in Xauthority.
@@ -43,7 +45,7 @@ UniqueFd connectLocal(int display, MonotonicClock::time_point limit) {
 }
 
 struct AuthAddress {
-    unsigned short family = FamilyLocal;
+    std::uint16_t family = xauthority::kFamilyLocal;
     std::string address;  // the host name for local connections, the raw address otherwise
 };
 
@@ -53,11 +55,44 @@ std::string hostName() {
     return name.data();
 }
 
+// The host's addresses, resolved in the background and waited for until the
+// limit: a resolver that does not answer is left behind, never waited on.
+addrinfo* resolveBefore(const std::string& host, const std::string& port, MonotonicClock::time_point limit) {
+    // The request outlives this call when the resolver is still at work: it is
+    // then left to the resolver, which writes its answer into it.
+    auto* request = new gaicb{};
+    auto* hints = new addrinfo{};
+    hints->ai_socktype = SOCK_STREAM;
+    const auto* names = new std::pair<std::string, std::string>(host, port);
+    request->ar_name = names->first.c_str();
+    request->ar_service = names->second.c_str();
+    request->ar_request = hints;
+    gaicb* list[] = {request};
+    if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
+        delete names;
+        delete hints;
+        delete request;
+        return nullptr;
+    }
+    while (gai_error(request) == EAI_INPROGRESS) {
+        const int left = millisecondsLeft(limit);
+        if (left == 0) {
+            if (gai_cancel(request) == EAI_NOTCANCELED) return nullptr;  // still at work: left to it
+            break;
+        }
+        const timespec timeout{left / 1000, long(left % 1000) * 1000000};
+        gai_suspend(list, 1, &timeout);
+    }
+    addrinfo* found = gai_error(request) == 0 ? request->ar_result : nullptr;
+    delete names;
+    delete hints;
+    delete request;
+    return found;
+}
+
 UniqueFd connectTcp(const std::string& host, int display, MonotonicClock::time_point limit, AuthAddress& auth) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(kX11TcpPort + display).c_str(), &hints, &found) != 0) return {};
+    addrinfo* found = resolveBefore(host, std::to_string(kX11TcpPort + display), limit);
+    if (!found) return {};
     UniqueFd connected;
     for (const addrinfo* at = found; at && connected.get() < 0; at = at->ai_next) {
         connected = connectSocket(at->ai_family, at->ai_addr, at->ai_addrlen, limit);
@@ -68,32 +103,30 @@ UniqueFd connectTcp(const std::string& host, int display, MonotonicClock::time_p
         if (at->ai_family == AF_INET) {
             const auto* in = reinterpret_cast<const sockaddr_in*>(at->ai_addr);
             const auto* bytes = reinterpret_cast<const char*>(&in->sin_addr);
-            if (static_cast<unsigned char>(bytes[0]) != 127) auth = {FamilyInternet, std::string(bytes, 4)};
+            if (static_cast<unsigned char>(bytes[0]) != 127)
+                auth = {xauthority::kFamilyInternet, std::string(bytes, 4)};
         } else if (at->ai_family == AF_INET6) {
             const auto* in6 = reinterpret_cast<const sockaddr_in6*>(at->ai_addr);
             if (!IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr))
-                auth = {FamilyInternet6, std::string(reinterpret_cast<const char*>(&in6->sin6_addr), 16)};
+                auth = {xauthority::kFamilyInternet6, std::string(reinterpret_cast<const char*>(&in6->sin6_addr), 16)};
         }
     }
     freeaddrinfo(found);
     return connected;
 }
 
-// Xauthority's cookie for this display, if there is one.
-struct Cookie {
-    std::string name, data;
-};
-Cookie cookieFor(const AuthAddress& where, int display) {
-    const std::string address = where.family == FamilyLocal ? hostName() : where.address;
-    const std::string number = std::to_string(display);
-    char* types[] = {const_cast<char*>(kCookieName)};
-    int lengths[] = {int(sizeof kCookieName - 1)};
-    Xauth* auth = XauGetBestAuthByAddr(where.family, address.size(), address.data(), number.size(), number.data(), 1,
-                                       types, lengths);
-    if (!auth) return {};
-    Cookie cookie{std::string(auth->name, auth->name_length), std::string(auth->data, auth->data_length)};
-    XauDisposeAuth(auth);
-    return cookie;
+// The authority file's cookie for this display, if there is one. The file
+// is read only when it is a regular one, and opened without waiting.
+xauthority::Cookie cookieFor(const AuthAddress& where, int display) {
+    std::string path;
+    if (const char* named = std::getenv("XAUTHORITY"))
+        path = named;
+    else if (const char* home = std::getenv("HOME"))
+        path = std::string(home) + "/.Xauthority";
+    const auto file = path.empty() ? std::nullopt : readRegularFile(AT_FDCWD, path.c_str());
+    if (!file) return {};
+    const std::string address = where.family == xauthority::kFamilyLocal ? hostName() : where.address;
+    return xauthority::cookieFor(*file, where.family, address, std::to_string(display)).value_or(xauthority::Cookie{});
 }
 
 std::string pad4(std::string text) {
@@ -102,7 +135,7 @@ std::string pad4(std::string text) {
 }
 
 // The connection setup request, in this machine's byte order.
-std::string setupRequest(const Cookie& cookie) {
+std::string setupRequest(const xauthority::Cookie& cookie) {
     std::string request(12, '\0');
     const std::uint16_t one = 1;
     request[0] = *reinterpret_cast<const char*>(&one) == 1 ? 'l' : 'B';
@@ -123,13 +156,44 @@ std::string setupReply(int fd, MonotonicClock::time_point limit) {
     return reply[0] == kSuccess ? reply : std::string();
 }
 
+// Hands xcb a connection whose setup is done. xcb writes its own setup
+// request and waits for the reply with no bound, so it makes that exchange
+// with a peer of ours over a socket pair, which answers with the server's
+// reply (or hangs up at the limit); then xcb's descriptor is pointed at the
+// server, which is at the same point. The reply is sent only once xcb's
+// request has come: xcb would take bytes waiting before it wrote for replies.
+xcb_connection_t* adoptConnection(UniqueFd server, const std::string& reply, MonotonicClock::time_point limit) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) return nullptr;
+    UniqueFd ours{pair[1]};
+    std::thread peer;
+    try {
+        peer = std::thread([&] {
+            char request[12];  // xcb sends no authorization: the request's fixed part alone
+            if (!readExactly(ours.get(), request, sizeof request, limit) || !writeAll(ours.get(), reply, limit))
+                shutdown(ours.get(), SHUT_RDWR);
+        });
+    } catch (const std::system_error&) {
+        close(pair[0]);
+        return nullptr;
+    }
+    xcb_connection_t* connection = xcb_connect_to_fd(pair[0], nullptr);
+    peer.join();
+    if (xcb_connection_has_error(connection) ||
+        dup3(server.get(), xcb_get_file_descriptor(connection), O_CLOEXEC) < 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    return connection;
+}
+
 }  // namespace
 
-xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen) {
+xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen, const char* displayName) {
     char* host = nullptr;
     int display = 0;
     *screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, screen)) return nullptr;
+    if (!xcb_parse_display(displayName, &host, &display, screen)) return nullptr;
     const std::string hostText = host;
     std::free(host);
 
@@ -138,14 +202,9 @@ xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen) {
                                                              : connectTcp(hostText, display, limit, auth);
     if (server.get() < 0) return nullptr;
     if (!writeAll(server.get(), setupRequest(cookieFor(auth, display)), limit)) return nullptr;
-    if (setupReply(server.get(), limit).empty()) return nullptr;
-    // The server has just accepted this handshake: xcb's own follows at once.
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    return connection;
+    const std::string reply = setupReply(server.get(), limit);
+    if (reply.empty()) return nullptr;
+    return adoptConnection(std::move(server), reply, limit);
 }
 
 }  // namespace platform

@@ -3,36 +3,22 @@
 
 #include <xcb/res.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "procfs_xwayland_display.h"
 #include "xcb_link.h"
 
 namespace platform {
-namespace {
-
-std::optional<pid_t> parentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    // "pid (comm) state ppid ...": the command may hold spaces and parentheses.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent <= 0) return std::nullopt;
-    return pid_t(parent);
-}
-
-}  // namespace
 
 std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
                                                                         const std::vector<pid_t>& compositorProcesses,
                                                                         Deadline deadline) {
     std::map<std::uint32_t, std::int32_t> pids;
     if (windows.empty()) return pids;
-    const auto link = XcbLink::open(deadline);
+    // The compositor's own XWayland, whatever DISPLAY says.
+    const auto display = compositorXwaylandDisplay(compositorProcesses);
+    if (!display) return std::nullopt;
+    const auto link = XcbLink::open(deadline, display->c_str());
     if (!link) return std::nullopt;
     xcb_connection_t* c = link->connection();
     // The compositor may create the X sockets itself and hand them to XWayland.
@@ -41,7 +27,7 @@ std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const st
                std::find(compositorProcesses.begin(), compositorProcesses.end(), *pid) != compositorProcesses.end();
     };
     const auto server = peerProcessId(xcb_get_file_descriptor(c));
-    if (!server || (!isCompositor(server) && !isCompositor(parentOf(*server)))) return pids;
+    if (!server || (!isCompositor(server) && !isCompositor(parentOf(*server)))) return std::nullopt;
     if (!link->hasResourceExtension()) return pids;
 
     const auto version = link->await<xcb_res_query_version_reply_t>(xcb_res_query_version(c, 1, 2));
@@ -56,15 +42,7 @@ std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const st
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const auto reply = link->await<xcb_res_query_client_ids_reply_t>(cookies[i]);
         if (!reply) continue;
-        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
-             xcb_res_client_id_value_next(&ids)) {
-            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                xcb_res_client_id_value_value_length(ids.data) >= 1) {
-                const std::uint32_t pid = *xcb_res_client_id_value_value(ids.data);
-                if (pid > 0 && pid <= 0x7FFFFFFFu) pids[windows[i]] = std::int32_t(pid);
-                break;
-            }
-        }
+        if (const auto ids = clientPids(reply.get()); !ids.empty()) pids[windows[i]] = ids.front().pid;
     }
     if (link->failed()) return std::nullopt;  // the later windows' answers did not come in time
     return pids;

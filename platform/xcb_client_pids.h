@@ -15,11 +15,12 @@
 namespace platform {
 
 // For each X window id, the pid of the client that created it, asked of the
-// X server of DISPLAY, and only when that server is an XWayland that the
-// compositor runs: the pid behind the X socket is one of the compositor's
-// processes (which made the socket) or a child of one. Windows it cannot
-// vouch for are left out; nothing at all when the X server could not be
-// asked in time, so that a view is never taken for one it has no pid for.
+// compositor's own XWayland (its child, found by its command line and its
+// socket, not by DISPLAY), and only when the pid behind the X socket is one
+// of the compositor's processes (which made the socket) or a child of one.
+// Windows it cannot vouch for are left out; nothing at all when there is no
+// such XWayland or it could not be asked in time, so that a view is never
+// taken for one it has no pid for.
 std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
                                                                         const std::vector<pid_t>& compositorProcesses,
                                                                         Deadline deadline);

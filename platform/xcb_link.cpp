@@ -12,9 +12,9 @@
 
 namespace platform {
 
-std::unique_ptr<XcbLink> XcbLink::open(const MonotonicClock::time_point& limit) {
+std::unique_ptr<XcbLink> XcbLink::open(const MonotonicClock::time_point& limit, const char* display) {
     std::unique_ptr<XcbLink> link(new XcbLink(limit));
-    if (!link->connect()) return nullptr;
+    if (!link->connect(display)) return nullptr;
     return link;
 }
 
@@ -23,9 +23,9 @@ XcbLink::~XcbLink() {
 }
 
 // One round trip: the atoms, with the X Resource extension's presence.
-bool XcbLink::connect() {
+bool XcbLink::connect(const char* display) {
     int screenNumber = 0;
-    xcb_ = connectBefore(limit_, &screenNumber);
+    xcb_ = connectBefore(limit_, &screenNumber, display);
     if (!xcb_) return false;
     fd_ = xcb_get_file_descriptor(xcb_);
     const xcb_setup_t* setup = xcb_get_setup(xcb_);
@@ -88,10 +88,48 @@ void* XcbLink::awaitReply(unsigned int sequence) {
     }
 }
 
+bool insideReply(const void* reply, std::size_t size, const void* at, std::size_t bytes) {
+    const auto* begin = static_cast<const char*>(reply);
+    const auto* from = static_cast<const char*>(at);
+    return from >= begin && std::size_t(from - begin) <= size && bytes <= size - std::size_t(from - begin);
+}
+
 std::vector<std::uint32_t> propertyWords(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 32) return {};
     const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    return {first, first + xcb_get_property_value_length(reply) / 4};
+    const std::size_t count = reply->value_len;
+    if (!insideReply(reply, replySize(reply), first, count * 4)) return {};
+    return {first, first + count};
+}
+
+std::vector<xcb_window_t> treeChildren(const xcb_query_tree_reply_t* reply) {
+    if (!reply) return {};
+    const xcb_window_t* first = xcb_query_tree_children(reply);
+    const std::size_t count = reply->children_len;
+    if (!insideReply(reply, replySize(reply), first, count * sizeof *first)) return {};
+    return {first, first + count};
+}
+
+std::vector<ClientPid> clientPids(const xcb_res_query_client_ids_reply_t* reply) {
+    std::vector<ClientPid> found;
+    if (!reply) return found;
+    const std::size_t size = replySize(reply);
+    const auto* at = reinterpret_cast<const char*>(reply) + sizeof *reply;
+    for (std::uint32_t i = 0; i < reply->num_ids; ++i) {
+        xcb_res_client_id_value_t value;
+        if (!insideReply(reply, size, at, sizeof value)) break;
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
+        const std::size_t bytes = value.length;  // in bytes, a whole number of words
+        if (bytes % 4 != 0 || !insideReply(reply, size, at, bytes)) break;
+        if ((value.spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && bytes >= 4) {
+            std::uint32_t pid = 0;
+            std::memcpy(&pid, at, sizeof pid);
+            if (pid > 0 && pid <= 0x7FFFFFFFu) found.push_back({value.spec.client, std::int32_t(pid)});
+        }
+        at += bytes;
+    }
+    return found;
 }
 
 std::optional<std::uint32_t> firstPropertyWord(const xcb_get_property_reply_t* reply) {

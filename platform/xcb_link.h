@@ -4,6 +4,7 @@
 // requests are sent, then the descriptor is polled with the time left for
 // their replies. Once the limit passes or the connection breaks, that reply
 // and every later one read as nothing.
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <array>
@@ -29,7 +30,8 @@ class XcbLink {
 public:
     // Connects and interns the atoms; null when the server cannot be
     // reached in time. `limit` is read at every wait, so moving it counts.
-    static std::unique_ptr<XcbLink> open(const MonotonicClock::time_point& limit);
+    // `display` names the X server, DISPLAY's when null.
+    static std::unique_ptr<XcbLink> open(const MonotonicClock::time_point& limit, const char* display = nullptr);
     ~XcbLink();
     XcbLink(const XcbLink&) = delete;
     XcbLink& operator=(const XcbLink&) = delete;
@@ -63,7 +65,7 @@ public:
 
 private:
     explicit XcbLink(const MonotonicClock::time_point& limit) : limit_(limit) {}
-    bool connect();
+    bool connect(const char* display);
     void* awaitReply(unsigned int sequence);
 
     const MonotonicClock::time_point& limit_;
@@ -75,8 +77,26 @@ private:
     bool failed_ = false;
 };
 
+// The lengths a reply gives are checked against the reply's own size (its
+// 32-byte header and `length` words): a reply that claims more holds nothing.
+constexpr std::size_t kReplyHeaderSize = 32;
+template <typename Reply>
+std::size_t replySize(const Reply* reply) {
+    return kReplyHeaderSize + std::size_t(reply->length) * 4;
+}
+// True when `bytes` bytes at `at` lie inside the `size` bytes of `reply`.
+bool insideReply(const void* reply, std::size_t size, const void* at, std::size_t bytes);
+
 // The 32-bit values of a property reply; empty when it has none of that format.
 std::vector<std::uint32_t> propertyWords(const xcb_get_property_reply_t* reply);
+// The children of a query-tree reply, bottom to top.
+std::vector<xcb_window_t> treeChildren(const xcb_query_tree_reply_t* reply);
+// The (client, pid) pairs of an X Resource client-ids reply.
+struct ClientPid {
+    std::uint32_t client;  // the spec's client: a window or resource id, 0 for "every client"
+    std::int32_t pid;
+};
+std::vector<ClientPid> clientPids(const xcb_res_query_client_ids_reply_t* reply);
 std::optional<std::uint32_t> firstPropertyWord(const xcb_get_property_reply_t* reply);
 
 }  // namespace platform

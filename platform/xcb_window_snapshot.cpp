@@ -42,8 +42,7 @@ bool XcbWindowSnapshot::take() {
     if (check) selfCookie = link_.askProperty(*check, kSupportingWmCheck, XCB_ATOM_WINDOW);
 
     if (const auto tree = link_.await<xcb_query_tree_reply_t>(treeCookie)) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        rootChildren_.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        rootChildren_ = treeChildren(tree.get());
         std::reverse(rootChildren_.begin(), rootChildren_.end());
     }
     const auto stacking = link_.awaitProperty(stackingCookie);
@@ -65,11 +64,7 @@ void XcbWindowSnapshot::readServerPids(xcb_res_query_client_ids_cookie_t cookie)
     const auto reply = link_.await<xcb_res_query_client_ids_reply_t>(cookie);
     if (!reply) return;
     auto& pids = serverPids_.emplace();
-    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem; xcb_res_client_id_value_next(&ids)) {
-        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(ids.data) >= 1)
-            pids[ids.data->spec.client] = std::int32_t(*xcb_res_client_id_value_value(ids.data));
-    }
+    for (const ClientPid& id : clientPids(reply.get())) pids[id.client] = id.pid;
 }
 
 std::optional<std::int32_t> XcbWindowSnapshot::serverPidOf(xcb_window_t window) const {
@@ -160,8 +155,8 @@ std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const std::vector<xcb_win
         for (std::size_t k = 0; k < level.size(); ++k) {
             const auto tree = link_.await<xcb_query_tree_reply_t>(cookies[k]);
             if (!tree) continue;
-            const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            const int count = xcb_query_tree_children_length(tree.get());
+            const std::vector<xcb_window_t> children = treeChildren(tree.get());
+            const int count = int(children.size());
             const std::size_t top = level[k].first;
             for (int c = count - 1; c >= 0; --c)  // children come bottom to top
                 if (clientSet_.count(children[c])) held[top].push_back(children[c]);
@@ -260,12 +255,8 @@ std::optional<std::int32_t> XcbWindowSnapshot::pidOf(xcb_window_t window) {
     const auto claimedCookie = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
     std::optional<std::int32_t> fromServer;
     if (idsCookie) {
-        if (const auto reply = link_.await<xcb_res_query_client_ids_reply_t>(*idsCookie)) {
-            for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem && !fromServer;
-                 xcb_res_client_id_value_next(&ids))
-                if (xcb_res_client_id_value_value_length(ids.data) >= 1)
-                    fromServer = std::int32_t(*xcb_res_client_id_value_value(ids.data));
-        }
+        const auto reply = link_.await<xcb_res_query_client_ids_reply_t>(*idsCookie);
+        if (const auto ids = clientPids(reply.get()); !ids.empty()) fromServer = ids.front().pid;
     }
     return ewmh::ownerPid(fromServer, firstPropertyWord(link_.awaitProperty(claimedCookie).get()));
 }

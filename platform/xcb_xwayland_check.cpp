@@ -27,6 +27,8 @@ std::optional<bool> isXWaylandServer(Deadline deadline) {
     if (!resources) return std::nullopt;
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    if (!insideReply(resources.get(), replySize(resources.get()), outputs, std::size_t(count) * sizeof *outputs))
+        return std::nullopt;
     std::vector<xcb_randr_get_output_info_cookie_t> cookies;
     for (int i = 0; i < count; ++i)
         cookies.push_back(xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp));
@@ -35,8 +37,10 @@ std::optional<bool> isXWaylandServer(Deadline deadline) {
     for (const auto& cookie : cookies) {
         const auto output = link->await<xcb_randr_get_output_info_reply_t>(cookie);
         if (!output) return std::nullopt;
-        const std::string_view name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get())),
-                                    std::size_t(xcb_randr_get_output_info_name_length(output.get())));
+        const auto* text = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get()));
+        const std::size_t length = std::size_t(xcb_randr_get_output_info_name_length(output.get()));
+        if (!insideReply(output.get(), replySize(output.get()), text, length)) return std::nullopt;
+        const std::string_view name(text, length);
         if (name.starts_with("XWAYLAND")) xwayland = true;
     }
     return xwayland;

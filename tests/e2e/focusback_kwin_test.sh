@@ -84,6 +84,33 @@ expect_status "XWayland window in front is the caller's" 2 "$XWINDOW"
 kwin_eval "$ACTIVATE activate(\"palette\"); out(1);" >/dev/null
 expect_status "XWayland window in front, another's" 0 "$NOBODY"
 check "the XWayland window is active" active_is xwindow
+# KWin's own XWayland is found from KWin's processes, whatever DISPLAY says;
+# nothing behind the X window is taken for the front one.
+for display in "" ":999"; do
+    kwin_eval "$ACTIVATE activate(\"xwindow\"); activate(\"palette\"); out(1);" >/dev/null
+    DISPLAY=$display expect_status "XWayland window of the caller's in front, DISPLAY '$display'" 2 "$XWINDOW"
+    check "DISPLAY '$display': nothing was activated" active_is palette
+    kwin_eval "$ACTIVATE activate(\"palette\"); out(1);" >/dev/null
+    DISPLAY=$display expect_status "XWayland window of another's in front, DISPLAY '$display'" 0 "$NOBODY"
+    check "DISPLAY '$display': the XWayland window is active" active_is xwindow
+done
+
+# A run killed while its activation script is loaded leaves no script behind.
+# KWin does not activate a window that takes no input, so the run waits for it.
+open_x11 noinput --no-input || fail "a window that takes no input opens"
+kwin_eval "$ACTIVATE activate(\"noinput\"); activate(\"palette\"); out(1);" >/dev/null
+"${FOCUSBACK_RUN[@]}" "$NOBODY" >/dev/null 2>&1 &
+RUN=$!
+activation_loaded() { kwin_is_script_loaded "focusback-$RUN-activate"; }
+if e2e_wait_until 5 activation_loaded; then
+    kill -KILL "$RUN"
+    wait "$RUN" 2>/dev/null
+    check "a killed run: its scripts are unloaded" e2e_wait_until 5 scripts_unloaded
+else
+    wait "$RUN" 2>/dev/null
+    fail "a run that waits with its activation script loaded" "status $?"
+fi
+kwin_eval "$ACTIVATE activate(\"palette\"); out(1);" >/dev/null
 
 # A dock and a notification in front are passed over.
 kwin_eval "$ACTIVATE activate(\"front\"); activate(\"palette\"); out(1);" >/dev/null

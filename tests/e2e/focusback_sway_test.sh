@@ -3,9 +3,10 @@
 # focusback on a real sway, headless, as an unprivileged user: what it
 # focuses, what it passes over (the scratchpad, other workspaces), and that a
 # Wayland session is never answered from a partial or a silent interface.
-#   focusback_sway_test.sh FOCUSBACK WAYLAND_TEST_WINDOW
+#   focusback_sway_test.sh FOCUSBACK WAYLAND_TEST_WINDOW XCB_TEST_WINDOW
 FOCUSBACK=$1
 WAYLAND_TEST_WINDOW=$2
+XCB_TEST_WINDOW=$3
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/test_user.sh"
 source "$(dirname "$0")/lib/sway_server.sh"
@@ -74,12 +75,79 @@ WAYLAND_DISPLAY=silent-wayland SWAYSOCK="$SWAY_RUNTIME/silent-ipc" expect_status
 check "it gives up after about 0.8 s ($ELAPSED_MS ms)" test "$ELAPSED_MS" -ge 700 -a "$ELAPSED_MS" -lt 2500
 e2e_stop "$SILENT_PID"
 
+# A session bus that accepts and never answers, and a desktop variable that
+# names another desktop: the compositor's own program decides, at once.
+silent_server_start "$SWAY_RUNTIME/silent-bus"
+for desktop in KDE GNOME KDE:sway; do
+    sway_msg "focus parent"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$SWAY_RUNTIME/silent-bus" XDG_CURRENT_DESKTOP=$desktop \
+        expect_status "a stalled bus and XDG_CURRENT_DESKTOP=$desktop on sway" 0 "$NOBODY"
+    check "XDG_CURRENT_DESKTOP=$desktop: the focus is back on a view" test "$(sway_focused_pid)" != 0
+done
+e2e_stop "$SILENT_PID"
+
 # WAYLAND_DISPLAY names a socket nobody serves: still no X11 fallback.
 WAYLAND_DISPLAY=wayland-none DISPLAY=:0 expect_status "a Wayland session without its compositor" 1 "$NOBODY"
-# Without WAYLAND_DISPLAY (empty counts as unset), the default socket of the runtime folder.
+# Without WAYLAND_DISPLAY (empty counts as unset), a compositor on the default
+# socket name is not the session's: it may be a nested or virtual one.
 ln -s "$SWAY_RUNTIME/$REAL_WAYLAND" "$SWAY_RUNTIME/wayland-0"
 sway_msg "focus parent"
-WAYLAND_DISPLAY= DISPLAY= expect_status "sway found by the default socket" 0 "$NOBODY"
-check "the focus is back on a view" test "$(sway_focused_pid)" != 0
+WAYLAND_DISPLAY= DISPLAY= expect_status "a compositor on the default socket that no variable names" 1 "$NOBODY"
+check "it ends at once" test "$ELAPSED_MS" -lt 700
+check "no view was focused" focused_is 0
+sway_stop_server
+
+# --- XWayland windows ---------------------------------------------------------
+e2e_progress "sway with XWayland"
+if ! sway_start_server --xwayland; then
+    fail "sway starts with XWayland" "$(tail -5 "$E2E_DIR/sway.log")"
+    e2e_finish
+    exit
+fi
+# An X window of the caller's in front of a Wayland window.
+sway_has_xwayland_view() { sway_json -t get_tree | jq -e '[.. | objects | select(.shell? == "xwayland")] | length > 0' >/dev/null; }
+wayland_open_window --title wback --app-id wback || fail "Wayland window opens"
+WBACK=$WINDOW_PID
+e2e_spawn env DISPLAY="$SWAY_X_DISPLAY" "${AS_TEST_USER[@]}" "$XCB_TEST_WINDOW" --title xfront >"$E2E_DIR/xfront.out" 2>>"$E2E_DIR/xwindow.log"
+XFRONT=$!
+e2e_wait_until 15 test -s "$E2E_DIR/xfront.out" && e2e_wait_until 15 sway_has_xwayland_view || fail "X window opens"
+# The pid of the X window's client as the test user runs it (setpriv execs it in place).
+x_front_focused() { sway_json -t get_tree | jq -e '[.. | objects | select(.focused == true and .shell? == "xwayland")] | length == 1' >/dev/null; }
+focus_x_front() { sway_msg '[shell="xwayland"] focus'; }
+
+# Another live X server, for DISPLAY to name wrongly.
+e2e_spawn Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$E2E_DIR/other-display" 2>"$E2E_DIR/xvfb.log"
+e2e_wait_until 20 test -s "$E2E_DIR/other-display" || fail "another X server starts"
+OTHER_X=":$(cat "$E2E_DIR/other-display")"
+
+# One table: NAME | DISPLAY | argument | status. Then the X window still has the focus.
+CASES=(
+    "caller's X window in front, DISPLAY unset||$XFRONT|2"
+    "caller's X window in front, DISPLAY sway's own|$SWAY_X_DISPLAY|$XFRONT|2"
+    "caller's X window in front, DISPLAY another live X server|$OTHER_X|$XFRONT|2"
+    "caller's X window in front, DISPLAY stale|:999|$XFRONT|2"
+    "another's X window in front, DISPLAY unset||$NOBODY|0"
+)
+for case in "${CASES[@]}"; do
+    IFS='|' read -r name display argument status <<<"$case"
+    focus_x_front
+    DISPLAY=$display expect_status "$name" "$status" "$argument"
+    check "$name: the X window keeps the focus" x_front_focused
+done
+
+# The compositor's XWayland stopped: the X window's owner cannot be asked, so
+# nothing behind it is an answer, and the Wayland window is not focused.
+XWAYLAND=$(sway_xwayland_pid)
+if [ -n "$XWAYLAND" ]; then
+    focus_x_front
+    kill -STOP "$XWAYLAND"
+    DISPLAY= expect_status "caller's X window in front, XWayland stopped" 1 "$XFRONT"
+    check "XWayland stopped: given up at the run's bound ($ELAPSED_MS ms)" test "$ELAPSED_MS" -lt 2500
+    kill -CONT "$XWAYLAND"
+    check "XWayland stopped: the X window keeps the focus" x_front_focused
+else
+    fail "sway's XWayland is found" "$(ps -u "$TEST_USER" -o pid=,args=)"
+fi
+check "the Wayland window was never focused" test "$(sway_focused_pid)" != "$WBACK"
 
 e2e_finish

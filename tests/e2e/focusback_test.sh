@@ -8,6 +8,7 @@ XCB_TEST_WINDOW=$2
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/x_server.sh"
 source "$(dirname "$0")/lib/focusback_case.sh"
+source "$(dirname "$0")/lib/silent_server.sh"
 
 stop_windows() {  # everything but the servers
     local pid
@@ -97,6 +98,18 @@ desktop_cases() {
     x_give_focus "$WINDOW_ID"
     expect_status "$wm: focus on a utility window" 0 "$NOBODY"
     check "$wm: xlogo is active again" test "$(active)" = "$front_id"
+
+    # A nested or virtual compositor on the default socket name that the
+    # session's variables do not name is not this session's desktop.
+    if [ "$wm" = openbox ]; then
+        local runtime="$E2E_DIR/nested-run"
+        mkdir -m 700 -p "$runtime"
+        silent_server_start "$runtime/wayland-0"
+        x_give_focus "$WINDOW_ID"
+        WAYLAND_DISPLAY= XDG_RUNTIME_DIR=$runtime expect_status "$wm: a compositor on wayland-0 that no variable names" 0 "$NOBODY"
+        check "$wm: xlogo is active again, beside that compositor" test "$(active)" = "$front_id"
+        e2e_stop "$SILENT_PID"
+    fi
 
     # Transparent, dock, kept-above and skip-taskbar windows in front are passed over.
     x_open_window --opacity 0 --title invisible

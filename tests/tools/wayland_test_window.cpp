@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // A window for the end-to-end tests on Wayland compositors: one xdg-shell
-// toplevel with a title and an app id, drawn once from shared memory. It
-// prints "mapped" when the compositor has configured it, and stays until
-// killed or until the compositor goes.
-//   wayland_test_window [--title TEXT] [--app-id ID] [--minimize]
+// toplevel (or --count of them, for the benchmarks' large trees) with a
+// title and an app id, drawn once from shared memory. It prints "mapped"
+// when the compositor has configured them all, and stays until killed or
+// until the compositor goes.
+//   wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N]
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "xdg-shell-client-protocol.h"
 
@@ -22,10 +25,16 @@ struct Client {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
-    wl_surface* surface = nullptr;
-    wl_buffer* buffer = nullptr;
-    bool configured = false;
+    wl_buffer* buffer = nullptr;  // drawn in every window
+    int unconfigured = 0;
     bool closed = false;
+};
+
+struct Window {
+    Client* client = nullptr;
+    wl_surface* surface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    bool configured = false;
 };
 
 void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
@@ -47,18 +56,19 @@ void onPing(void*, xdg_wm_base* wmBase, std::uint32_t serial) {
 const xdg_wm_base_listener wmBaseListener{onPing};
 
 void onSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-    auto* client = static_cast<Client*>(data);
+    auto* window = static_cast<Window*>(data);
     xdg_surface_ack_configure(surface, serial);
-    wl_surface_attach(client->surface, client->buffer, 0, 0);
-    wl_surface_damage(client->surface, 0, 0, kWidth, kHeight);
-    wl_surface_commit(client->surface);
-    client->configured = true;
+    wl_surface_attach(window->surface, window->client->buffer, 0, 0);
+    wl_surface_damage(window->surface, 0, 0, kWidth, kHeight);
+    wl_surface_commit(window->surface);
+    if (!window->configured) --window->client->unconfigured;
+    window->configured = true;
 }
 const xdg_surface_listener surfaceListener{onSurfaceConfigure};
 
 void onToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
 void onToplevelClose(void* data, xdg_toplevel*) {
-    static_cast<Client*>(data)->closed = true;
+    static_cast<Window*>(data)->client->closed = true;
 }
 // Events of later versions than the one bound; never sent to this client.
 void onToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
@@ -87,6 +97,7 @@ wl_buffer* whiteBuffer(wl_shm* shm) {
 int main(int argc, char** argv) {
     std::string title = "test window", appId = "wayland_test_window";
     bool minimize = false;
+    int count = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--title" && i + 1 < argc)
@@ -95,8 +106,10 @@ int main(int argc, char** argv) {
             appId = argv[++i];
         else if (arg == "--minimize")
             minimize = true;
+        else if (arg == "--count" && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            count = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize]\n");
+            std::fprintf(stderr, "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N]\n");
             return 64;
         }
     }
@@ -112,20 +125,25 @@ int main(int argc, char** argv) {
 
     client.buffer = whiteBuffer(client.shm);
     if (!client.buffer) return 1;
-    client.surface = wl_compositor_create_surface(client.compositor);
-    xdg_surface* surface = xdg_wm_base_get_xdg_surface(client.wmBase, client.surface);
-    xdg_surface_add_listener(surface, &surfaceListener, &client);
-    xdg_toplevel* toplevel = xdg_surface_get_toplevel(surface);
-    xdg_toplevel_add_listener(toplevel, &toplevelListener, &client);
-    xdg_toplevel_set_title(toplevel, title.c_str());
-    xdg_toplevel_set_app_id(toplevel, appId.c_str());
-    wl_surface_commit(client.surface);  // no buffer yet: asks for the first configure
+    std::vector<Window> windows(static_cast<std::size_t>(count));
+    client.unconfigured = count;
+    for (Window& window : windows) {
+        window.client = &client;
+        window.surface = wl_compositor_create_surface(client.compositor);
+        xdg_surface* surface = xdg_wm_base_get_xdg_surface(client.wmBase, window.surface);
+        xdg_surface_add_listener(surface, &surfaceListener, &window);
+        window.toplevel = xdg_surface_get_toplevel(surface);
+        xdg_toplevel_add_listener(window.toplevel, &toplevelListener, &window);
+        xdg_toplevel_set_title(window.toplevel, title.c_str());
+        xdg_toplevel_set_app_id(window.toplevel, appId.c_str());
+        wl_surface_commit(window.surface);  // no buffer yet: asks for the first configure
+    }
 
-    while (!client.configured)
+    while (client.unconfigured > 0)
         if (wl_display_dispatch(display) < 0) return 1;
     wl_display_roundtrip(display);
     if (minimize) {
-        xdg_toplevel_set_minimized(toplevel);
+        for (Window& window : windows) xdg_toplevel_set_minimized(window.toplevel);
         wl_display_roundtrip(display);
     }
     std::printf("mapped\n");

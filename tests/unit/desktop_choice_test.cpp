@@ -11,25 +11,23 @@ TEST(DesktopChoiceTest, TheWaylandSocketAsAClientWouldFindIt) {
     struct Case {
         Environment environment;
         std::optional<std::string> path;
-        bool named;
     };
     const Case cases[] = {
-        {{"wayland-1", "/run/user/1000", ":0", {}}, "/run/user/1000/wayland-1", true},
-        {{"/tmp/compositor", {}, {}, {}}, "/tmp/compositor", true},
+        {{"wayland-1", "/run/user/1000", ":0", {}}, "/run/user/1000/wayland-1"},
+        {{"/tmp/compositor", {}, {}, {}}, "/tmp/compositor"},
         // Named but unreachable: still a Wayland session, so never X11.
-        {{"wayland-1", {}, ":0", {}}, "", true},
-        // Unnamed: the default socket, which counts only if a compositor answers there.
-        {{{}, "/run/user/1000", ":0", {}}, "/run/user/1000/wayland-0", false},
-        {{"", "/run/user/1000", {}, {}}, "/run/user/1000/wayland-0", false},
-        {{{}, {}, ":0", {}}, std::nullopt, false},
-        {{{}, "", ":0", {}}, std::nullopt, false},
+        {{"wayland-1", {}, ":0", {}}, ""},
+        // Unnamed (empty counts as unset): no default socket name stands in for the session's.
+        {{{}, "/run/user/1000", ":0", {}}, std::nullopt},
+        {{"", "/run/user/1000", {}, {}}, std::nullopt},
+        {{{}, {}, ":0", {}}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto socket = waylandSocket(c.environment);
         ASSERT_EQ(socket.has_value(), c.path.has_value()) << c.environment.waylandDisplay.value_or("(unset)");
-        if (!socket) continue;
-        EXPECT_EQ(socket->path, *c.path);
-        EXPECT_EQ(socket->named, c.named) << socket->path;
+        if (socket) {
+            EXPECT_EQ(socket->path, *c.path);
+        }
     }
     EXPECT_TRUE(hasXDisplay({{}, {}, ":0", {}}));
     EXPECT_FALSE(hasXDisplay({{}, {}, "", {}}));
@@ -50,6 +48,32 @@ TEST(DesktopChoiceTest, CurrentDesktopOrdersTheTriesButEveryCandidateIsTried) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(tryOrder(candidates, c.currentDesktop), c.order) << c.currentDesktop.value_or("(unset)");
+}
+
+// The compositor's executable picks the one interface to try; the variable
+// orders the tries only for a program that names none.
+TEST(DesktopChoiceTest, TheCompositorsExecutableChoosesTheInterface) {
+    constexpr std::string_view sway[] = {"sway"}, kde[] = {"KDE"}, gnome[] = {"GNOME"};
+    const Candidate candidates[] = {{"sway", sway}, {"kwin", kde}, {"gnome", gnome}};
+    struct Case {
+        std::optional<std::string> executable, currentDesktop;
+        std::vector<std::size_t> tried;
+    };
+    const Case cases[] = {
+        {"/usr/bin/sway", "KDE", {0}},
+        {"/usr/bin/sway", "KDE:sway", {0}},
+        {"/usr/bin/sway", "GNOME", {0}},
+        {"/usr/bin/kwin_wayland", "sway", {1}},
+        {"/tmp/copy/kwin_wayland", std::nullopt, {1}},
+        {"/usr/bin/kwin_wayland_wrapper", std::nullopt, {1}},
+        {"/usr/bin/gnome-shell", "KDE", {2}},
+        {"/usr/bin/sway-session", "KDE", {1, 0, 2}},  // a name that is not sway's
+        {"/usr/bin/python3", "GNOME", {2, 0, 1}},
+        {std::nullopt, std::nullopt, {0, 1, 2}},  // the kernel would not tell
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(backendsToTry(candidates, c.executable, c.currentDesktop), c.tried)
+            << c.executable.value_or("(unknown)") << " " << c.currentDesktop.value_or("(unset)");
 }
 
 }  // namespace

@@ -40,10 +40,9 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 
-std::vector<Listed> listed(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids,
-                           bool xPidsAnswered = true) {
+std::vector<Listed> listed(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids) {
     std::vector<Listed> out;
-    for (const auto& window : onScreenWindows(snapshot, xPids, xPidsAnswered)) {
+    for (const auto& window : onScreenWindows(snapshot, xPids)) {
         const auto info = *focusback::windowInfo(window.info);
         const auto pid = info.find(platform::kWindowOwnerPidKey);
         out.push_back({*focusback::exactInt64(info.at(platform::kWindowLayerKey)),
@@ -56,17 +55,15 @@ std::vector<Listed> listed(const Snapshot& snapshot, const std::map<std::uint32_
 TEST(KwinWindowRulesTest, OnScreenWindowsFrontToBackWithLayerAlphaAndTrustedPid) {
     const auto snapshot = fixture();
     EXPECT_EQ(snapshot.activeId, "{c}");
-    // The minimised window and the desktop are left out; the XWayland window has no owner
-    // until the X server vouches for one, and then it is the X server's pid, not the claim.
-    EXPECT_EQ(listed(snapshot, {}), (std::vector<Listed>{{25, 1.0, 50, 1},
-                                                         {20, 1.0, 50, 2},
-                                                         {3, 1.0, 30, 3},
-                                                         {0, 1.0, std::nullopt, 5},
-                                                         {0, 0.5, 10, 6},
-                                                         {0, 1.0, 60, 7}}));
-    EXPECT_EQ(listed(snapshot, {{4194304u, 41}})[3], (Listed{0, 1.0, 41, 5}));
-    // An X server that did not answer leaves its owner unknown: the windows behind it are no answer.
-    EXPECT_EQ(listed(snapshot, {}, false), (std::vector<Listed>{{25, 1.0, 50, 1}, {20, 1.0, 50, 2}, {3, 1.0, 30, 3}}));
+    // The minimised window and the desktop are left out; the XWayland window's owner is the
+    // X server's pid, not the claim.
+    EXPECT_EQ(
+        listed(snapshot, {{4194304u, 41}}),
+        (std::vector<Listed>{
+            {25, 1.0, 50, 1}, {20, 1.0, 50, 2}, {3, 1.0, 30, 3}, {0, 1.0, 41, 5}, {0, 0.5, 10, 6}, {0, 1.0, 60, 7}}));
+    // Until the X server vouches for an owner it is unknown: the windows behind it are no answer.
+    EXPECT_EQ(listed(snapshot, {}), (std::vector<Listed>{{25, 1.0, 50, 1}, {20, 1.0, 50, 2}, {3, 1.0, 30, 3}}));
+    EXPECT_EQ(listed(snapshot, {{4194305u, 41}}).size(), 3u);  // another window's owner
 }
 
 Window ofKind(WindowKind kind, bool keepAbove = false) {

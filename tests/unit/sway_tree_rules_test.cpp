@@ -52,10 +52,9 @@ std::vector<std::int64_t> ownerPids(const std::vector<platform::ListedWindow>& w
 }
 
 TEST(SwayTreeRulesTest, OnScreenViewsComeFocusedFirstThenInMostRecentlyFocusedOrder) {
-    const auto windows = onScreenWindows(fixture());
+    const auto windows = onScreenWindows(fixture(), {{0x400001u, 21}});
     // Scratchpad and the workspace not shown are left out; floating views are ordinary.
-    // The XWayland view has no owner until the X server vouches for one (below).
-    EXPECT_EQ(ownerPids(windows), (std::vector<std::int64_t>{30, -1, 40, 10}));
+    EXPECT_EQ(ownerPids(windows), (std::vector<std::int64_t>{30, 21, 40, 10}));
     ASSERT_EQ(windows.size(), 4u);
     EXPECT_EQ(windows[0].number, platform::WindowNumber(13));
     const auto tree = fixture();
@@ -93,8 +92,9 @@ TEST(SwayTreeRulesTest, AnXWaylandViewIsOwnedByTheClientTheXServerNames) {
     EXPECT_EQ(trustedPid(xview, {{0x400001u, 21}}), 21);
     EXPECT_EQ(x11Windows(tree), (std::vector<std::uint32_t>{0x400001u}));
     EXPECT_EQ(ownerPids(onScreenWindows(tree, {{0x400001u, 21}})), (std::vector<std::int64_t>{30, 21, 40, 10}));
-    // An X server that did not answer leaves the view's owner unknown: the views behind it are no answer.
-    EXPECT_EQ(ownerPids(onScreenWindows(tree, {}, false)), (std::vector<std::int64_t>{30}));
+    // Until the X server vouches for an owner it is unknown: the views behind it are no answer.
+    EXPECT_EQ(ownerPids(onScreenWindows(tree, {})), (std::vector<std::int64_t>{30}));
+    EXPECT_EQ(ownerPids(onScreenWindows(tree, {{0x400002u, 21}})), (std::vector<std::int64_t>{30}));
     EXPECT_EQ(activationPolicyOf(20, tree), platform::ActivationPolicy::prohibited);
     EXPECT_EQ(activationTarget(21, std::nullopt, tree, {{0x400001u, 21}}), 12);
 }
@@ -115,6 +115,46 @@ TEST(SwayTreeRulesTest, ActivationFocusesTheNamedViewOrTheOwnersMostRecentOne) {
     EXPECT_EQ(activationTarget(50, std::nullopt, tree), 51);  // only hidden views: the most recent of them
     EXPECT_EQ(activationTarget(99, std::nullopt, tree), std::nullopt);
     EXPECT_EQ(focusCommand(12), "[con_id=12] focus");
+}
+
+// A workspace of very many views, focused last to first: ordered in one pass
+// over each list. (A search of the children for each focus id would not end
+// within the test's time at this width.)
+TEST(SwayTreeRulesTest, AWideTreeIsOrderedByItsFocusList) {
+    constexpr int kViews = 100000;
+    std::string nodes, focus;
+    for (int id = 2; id < 2 + kViews; ++id) {
+        if (id > 2) nodes += ',';
+        nodes += R"({"id": )" + std::to_string(id) + R"(, "pid": )" + std::to_string(id) + R"(, "visible": true})";
+    }
+    for (int id = 1 + kViews; id >= 2; --id) focus += (focus.empty() ? "" : ",") + std::to_string(id);
+    const auto tree = parseTree(R"({"id": 1, "focus": [)" + focus + R"(], "nodes": [)" + nodes + "]}");
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->views.size(), std::size_t(kViews));
+    EXPECT_EQ(tree->views.front().id, 1 + kViews);
+    EXPECT_EQ(tree->views.back().id, 2);
+}
+
+TEST(SwayTreeRulesTest, TheSeatsFocusIsTheFirstSeatsOrSeat0s) {
+    const struct {
+        const char* json;
+        std::optional<std::int64_t> focus;
+    } cases[] = {
+        {R"([{"name": "seat0", "focus": 13}])", 13},
+        {R"([{"name": "other", "focus": 7}, {"name": "seat0", "focus": 13}])", 13},
+        {R"([{"name": "other", "focus": 7}, {"name": "more", "focus": 8}])", 7},
+        {R"([{"name": "seat0", "focus": 0}])", std::nullopt},  // nothing has the focus
+        {R"([{"name": "seat0"}])", std::nullopt},
+        {R"([])", std::nullopt},
+        {R"({"focus": 13})", std::nullopt},
+        {"[", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(seatFocus(c.json), c.focus) << c.json;
+
+    const auto tree = fixture();
+    ASSERT_TRUE(viewWithId(tree, 13));
+    EXPECT_EQ(viewWithId(tree, 13)->pid, 30);
+    EXPECT_EQ(viewWithId(tree, 4), nullptr);  // a workspace is no view
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,9 +121,7 @@ TEST(XcbBoundedConnectTest, AFullListenQueueIsWaitedOut) {
     std::thread server([&] {
         std::this_thread::sleep_for(50ms);
         for (std::size_t i = 0; i < queued.size(); ++i) acceptSoon(listener.get());
-        // Our own handshake, then xcb's.
-        for (int i = 0; i < 2; ++i)
-            if (const UniqueFd served = acceptSoon(listener.get())) answerSetup(served.get());
+        if (const UniqueFd served = acceptSoon(listener.get())) answerSetup(served.get());
     });
     int screen = -1;
     xcb_connection_t* connection = platform::connectBefore(MonotonicClock::now() + 2s, &screen);
@@ -136,8 +137,7 @@ TEST(XcbBoundedConnectTest, AServerThatHasGoneFailsTheLink) {
     std::signal(SIGPIPE, SIG_IGN);
     const UniqueFd listener = listenAsDisplay(4000 + int(getpid() % 20000), 4);
     std::thread server([&] {
-        // Our own handshake, then xcb's, and the link's questions at connect time.
-        if (const UniqueFd served = acceptSoon(listener.get())) answerSetup(served.get());
+        // The handshake, and the link's questions at connect time.
         if (const UniqueFd served = acceptSoon(listener.get())) {
             answerSetup(served.get());
             answerRequests(served.get(), 1 + platform::kAtomCount);
@@ -152,6 +152,58 @@ TEST(XcbBoundedConnectTest, AServerThatHasGoneFailsTheLink) {
 
     EXPECT_FALSE(link->await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(link->connection())));
     EXPECT_TRUE(link->failed());
+}
+
+// connectBefore run on a thread of its own: the test fails, rather than
+// hangs, when it does not return within a bound far above any real run.
+bool connectsWithin(std::chrono::seconds bound, MonotonicClock::time_point limit) {
+    auto done = std::make_shared<std::promise<bool>>();
+    auto result = done->get_future();
+    std::thread([done, limit] {
+        int screen = -1;
+        xcb_connection_t* connection = platform::connectBefore(limit, &screen);
+        const bool connected = connection != nullptr;
+        if (connection) xcb_disconnect(connection);
+        done->set_value(connected);
+    }).detach();
+    if (result.wait_for(bound) != std::future_status::ready) {
+        ADD_FAILURE() << "connectBefore did not return";
+        return false;
+    }
+    return result.get();
+}
+
+// One connection is made, whose handshake was bounded: a server that would
+// answer a second one never is never asked a second time.
+TEST(XcbBoundedConnectTest, OneHandshakeOnOneConnection) {
+    const UniqueFd listener = listenAsDisplay(4000 + int(getpid() % 20000), 4);
+    std::vector<UniqueFd> silent;
+    std::thread server([&] {
+        if (const UniqueFd served = acceptSoon(listener.get())) {
+            answerSetup(served.get());
+            answerRequests(served.get(), 1);
+        }
+        // Later connections are accepted and never answered.
+        while (UniqueFd more = acceptSoon(listener.get())) silent.push_back(std::move(more));
+    });
+    EXPECT_TRUE(connectsWithin(5s, MonotonicClock::now() + 2s));
+    server.join();
+    EXPECT_TRUE(silent.empty());
+}
+
+// An authority file that is a fifo is not opened for reading: the run goes
+// on without a cookie, where opening it would wait for a writer.
+TEST(XcbBoundedConnectTest, AnAuthorityFifoIsPassedOver) {
+    const UniqueFd listener = listenAsDisplay(4000 + int(getpid() % 20000), 4);
+    const std::string fifo = ::testing::TempDir() + "xauthority-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("XAUTHORITY", fifo.c_str(), 1);
+    std::thread server([&] {
+        if (const UniqueFd served = acceptSoon(listener.get())) answerSetup(served.get());
+    });
+    EXPECT_TRUE(connectsWithin(5s, MonotonicClock::now() + 2s));
+    server.join();
+    unlink(fifo.c_str());
 }
 
 }  // namespace

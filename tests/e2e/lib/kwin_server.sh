@@ -80,8 +80,10 @@ kwin_stop_server() {
 # Runs a piece of KWin script and prints what it passes to out(); byCaption(TEXT)
 # finds a window, windows() lists them (KWin 5 and 6 names alike).
 kwin_eval() {
+    # Unique also when called in a subshell, whose count does not come back:
+    # a name used twice would find the first one's output in the log.
     KWIN_EVALS=$((${KWIN_EVALS:-0} + 1))
-    local name="e2e-eval-$KWIN_EVALS" file="$E2E_DIR/eval-$KWIN_EVALS.js" id
+    local name="e2e-eval-$BASHPID-$KWIN_EVALS" file="$E2E_DIR/eval-$BASHPID-$KWIN_EVALS.js" id
     local marker="$name:"
     cat >"$file" <<JS
 (function () {
