@@ -62,7 +62,8 @@ public:
 
     // KWin 6 puts each script at /Scripting/ScriptN, KWin 5 at /N.
     bool run(Deadline deadline) {
-        for (const std::string& path : {"/Scripting/Script" + std::to_string(id_), "/" + std::to_string(id_)})
+        const std::string id = std::to_string(id_);
+        for (const std::string& path : {"/Scripting/Script" + id, "/" + id})
             if (bus_.call(kwin_, path, "org.kde.kwin.Script", "run", deadline)) return true;
         return false;
     }
