@@ -27,6 +27,14 @@ function allWindows() {
     return global.get_window_actors().map(actor => actor.meta_window).filter(window => window);
 }
 
+// The actor's opacity while the shell shows it, else 0: a client's window is
+// listed as soon as it has its role, and stays hidden, in front of the
+// others, until the client has drawn its first frame.
+function shownOpacity(window) {
+    const actor = window.get_compositor_private();
+    return actor?.visible ? actor.opacity : 0;
+}
+
 export class WindowService {
     constructor(Main) {
         this._main = Main;
@@ -59,7 +67,7 @@ export class WindowService {
             window.is_skip_taskbar(),
             window.minimized,
             window.located_on_workspace(active),
-            window.get_compositor_private()?.opacity ?? 0,
+            shownOpacity(window),
         ]);
     }
 

@@ -99,6 +99,16 @@ for pid in "$utility" "$helper"; do
     expect_focus "the ordinary window's owner has the focus again" "$front"
 done
 
+# A window whose client has not drawn its first frame yet is listed, in front
+# of the others, but the shell does not show it: it is passed over.
+e2e_spawn "$WAYLAND_TEST_WINDOW" --no-buffer --title undrawn >"$E2E_DIR/undrawn" 2>>"$E2E_DIR/clients.log"
+undrawn=$!
+undrawn_listed() { [ -n "$(gnome_window_of "$undrawn" normal)" ]; }
+e2e_wait_until 15 undrawn_listed || fail "an undrawn window is listed"
+expect_status "an undrawn window in front of the others" 0 "$NOBODY"
+expect_focus "the shown window's owner has the focus, not the undrawn one's" "$front"
+e2e_stop "$undrawn"
+
 # GTK applications, as users have them: one with two windows, whose front-most
 # window is the one activated; one with a modal dialog, which is a dialog.
 open_app() {  # open_app WINDOWS ARGS...: sets APP_PID

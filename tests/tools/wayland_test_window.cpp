@@ -2,8 +2,9 @@
 // A window for the end-to-end tests on Wayland compositors: one xdg-shell
 // toplevel with a title and an app id, drawn once from shared memory. It
 // prints "mapped" when the compositor has configured it, and stays until
-// killed or until the compositor goes.
-//   wayland_test_window [--title TEXT] [--app-id ID] [--minimize]
+// killed or until the compositor goes. With --no-buffer it acknowledges the
+// configure but never draws, as a client still rendering its first frame.
+//   wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--no-buffer]
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -24,6 +25,7 @@ struct Client {
     xdg_wm_base* wmBase = nullptr;
     wl_surface* surface = nullptr;
     wl_buffer* buffer = nullptr;
+    bool draws = true;
     bool configured = false;
     bool closed = false;
 };
@@ -49,10 +51,11 @@ const xdg_wm_base_listener wmBaseListener{onPing};
 void onSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     auto* client = static_cast<Client*>(data);
     xdg_surface_ack_configure(surface, serial);
+    client->configured = true;
+    if (!client->draws) return;
     wl_surface_attach(client->surface, client->buffer, 0, 0);
     wl_surface_damage(client->surface, 0, 0, kWidth, kHeight);
     wl_surface_commit(client->surface);
-    client->configured = true;
 }
 const xdg_surface_listener surfaceListener{onSurfaceConfigure};
 
@@ -86,7 +89,7 @@ wl_buffer* whiteBuffer(wl_shm* shm) {
 
 int main(int argc, char** argv) {
     std::string title = "test window", appId = "wayland_test_window";
-    bool minimize = false;
+    bool minimize = false, draws = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--title" && i + 1 < argc)
@@ -95,8 +98,10 @@ int main(int argc, char** argv) {
             appId = argv[++i];
         else if (arg == "--minimize")
             minimize = true;
+        else if (arg == "--no-buffer")
+            draws = false;
         else {
-            std::fprintf(stderr, "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize]\n");
+            std::fprintf(stderr, "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--no-buffer]\n");
             return 64;
         }
     }
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
     wl_display* display = wl_display_connect(nullptr);
     if (!display) return 1;
     Client client;
+    client.draws = draws;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &client);
     wl_display_roundtrip(display);

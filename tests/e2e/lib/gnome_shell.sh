@@ -17,6 +17,8 @@ GNOME_SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/gnome-s
 gnome_become_subreaper() {
     [ "${GNOME_SUBREAPER:-}" = "$$" ] && return 0
     export GNOME_SUBREAPER=next
+    # exec skips the EXIT trap: the work folder made before it goes now.
+    [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
     exec python3 -c '
 import ctypes, os, sys
 ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
