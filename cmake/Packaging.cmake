@@ -64,19 +64,84 @@ add_custom_target(packaging_files ALL
 install(FILES ${micprobe_page} ${focusback_page}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
-# The GNOME Shell extension, one ready folder per shell generation under
-# share/micprobe-focusback/gnome-shell/VARIANT/windows@focusback: the shell
-# loads a single extension.js in one module system, so no one folder serves
-# GNOME 43 and 44 (legacy imports) and 45 on (ES modules) at once, and the
-# user copies the variant that fits into their own extensions folder.
+# The GNOME Shell extension. The shell loads a single extension.js in one
+# module system, so each shell generation has a variant of its own: gnome-43
+# (legacy imports) and gnome-45 (ES modules). The build stages each variant
+# whole in gnome-shell/VARIANT/UUID (its metadata and the file of the
+# executables that may call it filled in here), and packs the zip that
+# `gnome-extensions install` and the extensions site take. `cmake --install`
+# puts both variants in share/micprobe-focusback/gnome-shell/ for
+# focusback-gnome-setup, and the one that fits the target system's GNOME
+# where GNOME looks for extensions of all users.
 if(NOT APPLE)
   set(GNOME_EXTENSION_UUID windows@focusback)
-  foreach(variant gnome-43 gnome-45)
-    install(FILES gnome-shell/common/service.js gnome-shell/common/org.focusback.Windows.xml
-      gnome-shell/${variant}/extension.js gnome-shell/${variant}/metadata.json
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/${PACKAGE_NAME}/gnome-shell/${variant}/${GNOME_EXTENSION_UUID}
+  set(GNOME_EXTENSION_VERSION 1)
+  set(GNOME_EXTENSION_VARIANTS gnome-43 gnome-45)
+  set(GNOME_EXTENSION_CALLERS "${CMAKE_INSTALL_FULL_BINDIR}/focusback" CACHE STRING
+    "The executables that may call the GNOME Shell extension, as absolute paths separated by semicolons")
+
+  # The variant for the system-wide folder: the build system's GNOME unless told.
+  find_program(GNOME_SHELL_PROGRAM gnome-shell)
+  set(gnome_default_variant gnome-45)
+  if(GNOME_SHELL_PROGRAM)
+    execute_process(COMMAND "${GNOME_SHELL_PROGRAM}" --version OUTPUT_VARIABLE gnome_shell_version
+      ERROR_QUIET RESULT_VARIABLE gnome_shell_status)
+    if(gnome_shell_status EQUAL 0 AND gnome_shell_version MATCHES "([0-9]+)" AND CMAKE_MATCH_1 LESS 45)
+      set(gnome_default_variant gnome-43)
+    endif()
+  endif()
+  set(GNOME_SYSTEM_EXTENSION ${gnome_default_variant} CACHE STRING
+    "The variant installed in share/gnome-shell/extensions for all users: gnome-43, gnome-45 or none")
+  set_property(CACHE GNOME_SYSTEM_EXTENSION PROPERTY STRINGS gnome-43 gnome-45 none)
+  if(NOT GNOME_SYSTEM_EXTENSION IN_LIST GNOME_EXTENSION_VARIANTS AND NOT GNOME_SYSTEM_EXTENSION STREQUAL none)
+    message(FATAL_ERROR "GNOME_SYSTEM_EXTENSION is gnome-43, gnome-45 or none, not ${GNOME_SYSTEM_EXTENSION}")
+  endif()
+
+  find_program(GNOME_EXTENSIONS_PROGRAM gnome-extensions)
+  if(GNOME_EXTENSIONS_PROGRAM)
+    set(zips_default ON)
+  else()
+    set(zips_default OFF)
+  endif()
+  option(GNOME_EXTENSION_ZIPS "Pack each variant of the GNOME Shell extension with gnome-extensions" ${zips_default})
+
+  set(GNOME_EXTENSION_STAGING_DIR "${PROJECT_BINARY_DIR}/gnome-shell")
+  list(JOIN GNOME_EXTENSION_CALLERS "\n" callers_lines)
+  set(shared_sources service.js org.focusback.Windows.xml)
+  set(gnome_zips)
+  foreach(variant ${GNOME_EXTENSION_VARIANTS})
+    set(folder "${GNOME_EXTENSION_STAGING_DIR}/${variant}/${GNOME_EXTENSION_UUID}")
+    foreach(file ${shared_sources})
+      configure_file(gnome-shell/common/${file} "${folder}/${file}" COPYONLY)
+    endforeach()
+    configure_file(gnome-shell/${variant}/extension.js "${folder}/extension.js" COPYONLY)
+    configure_file(gnome-shell/${variant}/metadata.json.in "${folder}/metadata.json" @ONLY)
+    file(CONFIGURE OUTPUT "${folder}/callers" CONTENT "${callers_lines}\n")
+    install(DIRECTORY "${folder}" DESTINATION ${CMAKE_INSTALL_DATADIR}/${PACKAGE_NAME}/gnome-shell/${variant}
       COMPONENT programs)
+    if(variant STREQUAL GNOME_SYSTEM_EXTENSION)
+      install(DIRECTORY "${folder}" DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions COMPONENT programs)
+    endif()
+    if(GNOME_EXTENSION_ZIPS)
+      set(zip "${GNOME_EXTENSION_STAGING_DIR}/${variant}/${GNOME_EXTENSION_UUID}.shell-extension.zip")
+      add_custom_command(OUTPUT "${zip}"
+        COMMAND "${GNOME_EXTENSIONS_PROGRAM}" pack --force --out-dir "${GNOME_EXTENSION_STAGING_DIR}/${variant}"
+                --extra-source=service.js --extra-source=org.focusback.Windows.xml --extra-source=callers "${folder}"
+        DEPENDS "${folder}/extension.js" "${folder}/metadata.json" "${folder}/service.js"
+                "${folder}/org.focusback.Windows.xml" "${folder}/callers"
+        COMMENT "Packing the ${variant} GNOME Shell extension"
+        VERBATIM)
+      list(APPEND gnome_zips "${zip}")
+      install(FILES "${zip}" DESTINATION ${CMAKE_INSTALL_DATADIR}/${PACKAGE_NAME}/gnome-shell/${variant}
+        COMPONENT programs)
+    endif()
   endforeach()
+  add_custom_target(gnome_extension_zips ALL DEPENDS ${gnome_zips})
+
+  # One command installs and enables the variant that fits the running shell.
+  configure_file(gnome-shell/focusback-gnome-setup.in "${PACKAGE_STAGING_DIR}/focusback-gnome-setup" @ONLY)
+  install(PROGRAMS "${PACKAGE_STAGING_DIR}/focusback-gnome-setup" DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT programs)
 endif()
 
 # Plain installs: the doc files as they are in the source tree.
