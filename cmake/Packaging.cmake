@@ -1,32 +1,44 @@
 # SPDX-License-Identifier: MIT
-# Installation and the Debian package.
-#
-# `cmake --install` puts the programs in bin, their manual pages in man1, the
-# GNOME Shell extension in share/micprobe-focusback, and the README, licence
-# and changelog in the doc folder. The Debian package
-# (`cpack -G DEB`, see scripts/package) takes the programs, manual pages and
-# extension and, in place of the plain doc files, the doc folder Debian
-# policy asks for: README, `copyright` in the machine-readable form, the
-# upstream `changelog.gz` and `changelog.Debian.gz`.
+# Installation. `cmake --install` puts the programs and
+# focusback-gnome-setup in bin, their manual pages in man1, the GNOME Shell
+# extension in share/micprobe-focusback and share/gnome-shell/extensions, and
+# the README, licence and changelog in the doc folder. The Debian package is
+# built from debian/ (see scripts/package), which takes all but the doc
+# folder from here and makes its own doc folder as Debian policy asks.
 
 set(PACKAGE_NAME micprobe-focusback)
-set(PACKAGE_MAINTAINER "The micprobe and focusback authors <maintainers@example.org>"
-  CACHE STRING "Maintainer of the Debian package, as Name <address>")
-set(PACKAGE_HOMEPAGE "https://example.org/micprobe-focusback"
-  CACHE STRING "Homepage of the project, for the package's metadata")
+
+# The maintainer and the homepage are set in one place, debian/control.
+file(STRINGS "${PROJECT_SOURCE_DIR}/debian/control" control_fields REGEX "^(Maintainer|Homepage): ")
+foreach(field ${control_fields})
+  if(field MATCHES "^Maintainer: (.+)$")
+    set(PACKAGE_MAINTAINER "${CMAKE_MATCH_1}")
+  elseif(field MATCHES "^Homepage: (.+)$")
+    set(PACKAGE_HOMEPAGE "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT PACKAGE_MAINTAINER OR NOT PACKAGE_HOMEPAGE)
+  message(FATAL_ERROR "debian/control must name the Maintainer and the Homepage")
+endif()
 
 # The doc folder is named after the package, not after the CMake project.
 set(CMAKE_INSTALL_DOCDIR "share/doc/${PACKAGE_NAME}" CACHE PATH "Documentation (DOCDIR)")
 include(GNUInstallDirs)
 
-# The Debian changelog's newest entry names the version that project() sets,
-# so that a version bump cannot ship with a stale changelog.
-set(DEBIAN_REVISION 1)
-file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" debian_changelog_head LIMIT_COUNT 1)
-if(NOT debian_changelog_head MATCHES "^${PACKAGE_NAME} \\(${PROJECT_VERSION}-${DEBIAN_REVISION}\\) ")
-  message(FATAL_ERROR "The newest entry of cmake/debian/changelog must be "
-    "${PACKAGE_NAME} (${PROJECT_VERSION}-${DEBIAN_REVISION}), the version that project() sets")
+# The Debian changelog's newest entry and the manual pages' footers name the
+# version that project() sets, so that a version bump cannot ship stale.
+file(STRINGS "${PROJECT_SOURCE_DIR}/debian/changelog" debian_changelog_head LIMIT_COUNT 1)
+if(NOT debian_changelog_head MATCHES "^${PACKAGE_NAME} \\(${PROJECT_VERSION}-[0-9]+\\) ")
+  message(FATAL_ERROR "The newest entry of debian/changelog must be "
+    "${PACKAGE_NAME} (${PROJECT_VERSION}-REVISION), the version that project() sets")
 endif()
+set(MANUAL_PAGES docs/micprobe.1 docs/focusback.1 docs/focusback-gnome-setup.1)
+foreach(page ${MANUAL_PAGES})
+  file(STRINGS "${PROJECT_SOURCE_DIR}/${page}" page_os REGEX "^\\.Os")
+  if(NOT page_os STREQUAL ".Os ${PACKAGE_NAME} ${PROJECT_VERSION}")
+    message(FATAL_ERROR "${page} must say \".Os ${PACKAGE_NAME} ${PROJECT_VERSION}\", not \"${page_os}\"")
+  endif()
+endforeach()
 
 # Programs. On macOS the binaries are installed exactly as built and signed:
 # install(TARGETS) could strip them (`cmake --install --strip`) or rewrite
@@ -37,32 +49,12 @@ if(APPLE)
 else()
   install(TARGETS micprobe focusback RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 endif()
-
-# Compresses a file the way Debian wants it: best compression, no name or
-# time stamp in the header, so that the package builds reproducibly.
-find_program(GZIP gzip REQUIRED)
 set(PACKAGE_STAGING_DIR "${PROJECT_BINARY_DIR}/packaging")
-function(add_gzipped_file source gzipped_name out_var)
-  set(copy "${PACKAGE_STAGING_DIR}/${gzipped_name}")
-  string(REGEX REPLACE "\\.gz$" "" copy "${copy}")
-  add_custom_command(OUTPUT "${copy}.gz"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${copy}"
-    COMMAND "${GZIP}" -9nf "${copy}"
-    DEPENDS "${source}"
-    COMMENT "Compressing ${gzipped_name}"
-    VERBATIM)
-  set(${out_var} "${copy}.gz" PARENT_SCOPE)
-endfunction()
 
-add_gzipped_file("${PROJECT_SOURCE_DIR}/docs/micprobe.1" micprobe.1.gz micprobe_page)
-add_gzipped_file("${PROJECT_SOURCE_DIR}/docs/focusback.1" focusback.1.gz focusback_page)
-add_gzipped_file("${PROJECT_SOURCE_DIR}/CHANGELOG.md" changelog.gz upstream_changelog)
-add_gzipped_file("${PROJECT_SOURCE_DIR}/cmake/debian/changelog" changelog.Debian.gz debian_changelog)
-add_custom_target(packaging_files ALL
-  DEPENDS ${micprobe_page} ${focusback_page} ${upstream_changelog} ${debian_changelog})
-
-install(FILES ${micprobe_page} ${focusback_page}
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+install(FILES docs/micprobe.1 docs/focusback.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+if(NOT APPLE)
+  install(FILES docs/focusback-gnome-setup.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+endif()
 
 # The GNOME Shell extension. The shell loads a single extension.js in one
 # module system, so each shell generation has a variant of its own: gnome-43
@@ -144,53 +136,5 @@ if(NOT APPLE)
     COMPONENT programs)
 endif()
 
-# Plain installs: the doc files as they are in the source tree.
+# The doc files as they are in the source tree.
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
-
-# The Debian package's doc folder; only the package installs it.
-install(FILES README.md cmake/debian/copyright ${upstream_changelog} ${debian_changelog}
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES cmake/debian/lintian-overrides RENAME ${PACKAGE_NAME}
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
-
-set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The micprobe and focusback authors")
-set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_HOMEPAGE_URL "${PACKAGE_HOMEPAGE}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "report audio capture and hand back window focus")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-# One package: the programs, whatever else is installed without a component
-# of its own, and the Debian doc folder in place of the plain doc files.
-set(CPACK_INSTALL_CMAKE_PROJECTS
-  "${PROJECT_BINARY_DIR};${PROJECT_NAME};programs;/"
-  "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
-  "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE ${DEBIAN_REVISION})
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The long description; CPack puts the summary above it as the synopsis and
-# indents it as the control file wants.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small command-line programs for other programs to call.
-
-micprobe prints which processes are capturing audio input right now, as
-one compact JSON array on one line (pid, bundle id, name, path). On Linux
-it asks the sound server through the PulseAudio client API, which
-PulseAudio and PipeWire both serve, and reports only pids that the kernel
-confirms.
-
-focusback PID activates the application that owns the front-most ordinary
-window, unless that application is the process PID, and waits about 0.8
-seconds to see it come to the front. It prints nothing; its exit status
-tells the outcome. It works on X11 with an EWMH window manager, and on the
-Wayland desktops sway, KWin and GNOME Shell (with the project's extension).")
-
-if(NOT APPLE)
-  include(CPack)
-endif()
