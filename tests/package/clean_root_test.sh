@@ -29,6 +29,7 @@ clean_root_test() {
     pass "mmdebstrap makes a clean bookworm root with the package ($((SECONDS - started)) s)"
 
     # The programs as a caller runs them: a cleared environment, /proc mounted.
+    # shellcheck disable=SC2016 # expanded by the inner sh
     in_root() {
         unshare --mount --propagation private sh -c 'mount -t proc proc "$1/proc" && shift && exec chroot "$@"' \
             sh "$root" "$root" "$@"
