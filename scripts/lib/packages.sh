@@ -38,9 +38,10 @@ _apt_install() {
 
 # To build the tests as well as the programs.
 TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev clang)
-# The manual pages' checks, the Debian package's build (dpkg-shlibdeps, the
-# file type checks of CPack) and its lint.
-PACKAGING_PACKAGES=(mandoc man-db dpkg-dev file binutils lintian)
+# The manual pages' checks, the Debian package's build (dpkg-buildpackage with
+# debhelper, the upstream tarball in xz), its lint, and the clean Debian root
+# that the installed package is tried in.
+PACKAGING_PACKAGES=(mandoc man-db dpkg-dev debhelper file binutils lintian xz-utils mmdebstrap jq)
 # What scripts/demo runs beside the programs.
 DEMO_PACKAGES=(pulseaudio pulseaudio-utils jq xvfb openbox x11-utils)
 

@@ -3,15 +3,21 @@
 # focusback on a real GNOME Shell (headless, Wayland, with XWayland) through
 # our Shell extension: what it activates, what it passes over, and that it
 # believes only the extension that runs inside the compositor.
-#   focusback_gnome_test.sh FOCUSBACK XCB_TEST_WINDOW WAYLAND_TEST_WINDOW
+# The extension is installed by focusback-gnome-setup from the build's staged
+# variants, and lets the test's gdbus call it beside the built focusback.
+#   focusback_gnome_test.sh FOCUSBACK XCB_TEST_WINDOW WAYLAND_TEST_WINDOW GNOME_SETUP EXTENSION_FOLDERS
 FOCUSBACK=$1
 XCB_TEST_WINDOW=$2
 WAYLAND_TEST_WINDOW=$3
+GNOME_SETUP=$4
+GNOME_EXTENSION_FOLDERS=$5
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/gnome_shell.sh"
 source "$(dirname "$0")/lib/focusback_case.sh"
 gnome_become_subreaper "$@"
 trap 'gnome_stop_shell; e2e_cleanup' EXIT
+GDBUS=$(readlink -f "$(command -v gdbus)")
+GNOME_TEST_CALLERS=("$(readlink -f "$FOCUSBACK")" "$GDBUS" "$E2E_DIR/listed/focusback")
 
 CHECK_EXTENSION="$(dirname "$0")/../gnome_shell/check_extension.js"
 GTK_TEST_APP="$(dirname "$0")/../tools/gtk_test_app.js"
@@ -62,6 +68,10 @@ else
     fail "the extension's sources, and the running extension serves the interface file" \
         "$(grep -A1 -E 'not ok|ERROR' "$E2E_DIR/interface.log")"
 fi
+setup_said() { grep -q "$1" "$GNOME_ROOT/setup.log"; }
+check "focusback-gnome-setup installs the variant of GNOME $(gnome_shell_major)" \
+    setup_said "installed the gnome-4[35] variant in $GNOME_ROOT/data/gnome-shell/extensions/windows@focusback"
+check "focusback-gnome-setup says to log out once on Wayland" setup_said "log out and in once"
 check "the shell starts in the overview" gnome_overview_active
 expect_at_once "no window"
 
@@ -83,6 +93,38 @@ check "the overview is hidden (after its animation)" e2e_wait_until 10 gnome_ove
 expect_status "the caller's own window in front" 2 "$front"
 expect_focus "the focus stays after status 2" "$front"
 
+# Only focusback may call the extension. A process whose executable is not
+# among the extension's callers is refused, whatever its name; so is a listed
+# one that others than its owner may rewrite. Each impostor is a copy of gdbus.
+mkdir -p "$E2E_DIR/impostor" "$E2E_DIR/listed"
+for program in impostor/gdbus impostor/focusback listed/focusback; do cp "$GDBUS" "$E2E_DIR/$program"; done
+chmod 775 "$E2E_DIR/listed/focusback"
+impostor_call() {  # impostor_call PROGRAM METHOD [ARG...]
+    timeout 5 "$E2E_DIR/$1" call --session --dest "$GNOME_BUS_NAME" --object-path "$GNOME_OBJECT_PATH" \
+        --method "$GNOME_BUS_NAME.$2" "${@:3}" 2>&1
+}
+back_window=$(gnome_window_of "$first")
+for impostor_case in "another program:impostor/gdbus" "a program named focusback elsewhere:impostor/focusback" \
+    "a listed program that others may rewrite:listed/focusback"; do
+    IFS=: read -r name program <<<"$impostor_case"
+    for method in ListWindows Activate; do
+        arguments=()
+        [ $method = Activate ] && arguments=("uint64 $back_window")
+        out=$(impostor_call "$program" $method "${arguments[@]}")
+        status=$?
+        if [ $status -ne 0 ] && grep -q 'AccessDenied' <<<"$out"; then
+            pass "$name calls $method: refused"
+        else
+            fail "$name calls $method: refused" "status $status: $out"
+        fi
+    done
+done
+expect_focus "the impostors moved no focus" "$front"
+chmod 755 "$E2E_DIR/listed/focusback"
+check "the listed program, once only its owner may change it, is answered" \
+    eval 'impostor_call listed/focusback ListWindows | grep -q "^(\[("'
+expect_status "focusback is answered after the impostors" 0 "$NOBODY"
+
 # Windows in front that are no ordinary window of a regular application,
 # each of them with the focus in turn, are passed over.
 open_window x --type utility --title palette
@@ -98,6 +140,16 @@ for pid in "$utility" "$helper"; do
     expect_status "focus on a $([ "$pid" = "$utility" ] && echo utility || echo skip-taskbar) window, others in front" 0 "$NOBODY"
     expect_focus "the ordinary window's owner has the focus again" "$front"
 done
+
+# A window whose client has not drawn its first frame yet is listed, in front
+# of the others, but the shell does not show it: it is passed over.
+e2e_spawn "$WAYLAND_TEST_WINDOW" --no-buffer --title undrawn >"$E2E_DIR/undrawn" 2>>"$E2E_DIR/clients.log"
+undrawn=$!
+undrawn_listed() { [ -n "$(gnome_window_of "$undrawn" normal)" ]; }
+e2e_wait_until 15 undrawn_listed || fail "an undrawn window is listed"
+expect_status "an undrawn window in front of the others" 0 "$NOBODY"
+expect_focus "the shown window's owner has the focus, not the undrawn one's" "$front"
+e2e_stop "$undrawn"
 
 # GTK applications, as users have them: one with two windows, whose front-most
 # window is the one activated; one with a modal dialog, which is a dialog.

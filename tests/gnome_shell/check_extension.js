@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Checks the GNOME Shell extension without a shell: every source parses in
 // its own module system, both variants load the one shared service, which
-// implements exactly the methods of the one interface file, and the two
-// metadata files describe one extension for disjoint shell versions.
+// implements exactly the methods of the one interface file, each checking
+// its caller, and the two metadata templates describe one extension for
+// disjoint shell versions, with what the extensions site asks for.
 //   gjs -m check_extension.js EXTENSION_FOLDER
 // With --live, it also asks the running extension on the session bus for its
 // interface and compares it with the file.
@@ -62,11 +63,17 @@ check('it has no property and no signal', iface.properties.length === 0 && iface
 
 if (service) {
     const classes = [...nodes(service)].filter(n => n.type === 'ClassStatement' || n.type === 'ClassExpression');
-    const implemented = classes.flatMap(c => c.body ?? [])
-        .filter(m => m.type === 'ClassMethod' && /^[A-Z]/.test(m.name?.name ?? ''))
-        .map(m => m.name.name).sort();
+    const handlers = classes.flatMap(c => c.body ?? [])
+        .filter(m => m.type === 'ClassMethod' && /^[A-Z]/.test(m.name?.name ?? ''));
+    // Only an Async handler sees the invocation, and so who calls.
+    const implemented = handlers.map(m => m.name.name.replace(/Async$/, '')).sort();
     check('the service implements exactly the interface\'s methods', implemented.join() === methods.join(),
         `implemented: ${implemented.join()}`);
+    const unchecked = handlers.filter(m => !m.name.name.endsWith('Async') ||
+        ![...nodes(m)].some(n => n.type === 'CallExpression' && n.callee.property?.name === '_answer'));
+    check('every method answers through the caller check', unchecked.length === 0,
+        unchecked.map(m => m.name.name).join());
+    check('the service reads the file of its callers', literals(service).includes('callers'));
     check('the service reads the interface file', literals(service).includes('org.focusback.Windows.xml'));
     check('the service owns the interface\'s name', literals(service).includes(iface.name));
 }
@@ -83,18 +90,31 @@ for (const variant of ['gnome-43', 'gnome-45']) {
     const names = [];
     for (let info; (info = own.next_file(null));)
         names.push(info.get_name());
-    check(`${variant} holds only its entry point and metadata`, names.sort().join() === 'extension.js,metadata.json',
+    check(`${variant} holds only its entry point and metadata`, names.sort().join() === 'extension.js,metadata.json.in',
         names.join());
 }
 
 // --- metadata ------------------------------------------------------------
-const legacyMeta = JSON.parse(read('gnome-43/metadata.json'));
-const modernMeta = JSON.parse(read('gnome-45/metadata.json'));
-check('both variants are one extension', legacyMeta.uuid === modernMeta.uuid && legacyMeta.uuid === 'windows@focusback');
+// The templates as the build fills them in.
+const filled = {GNOME_EXTENSION_UUID: 'windows@focusback', PACKAGE_HOMEPAGE: 'https://example.org/', GNOME_EXTENSION_VERSION: '1'};
+function metadata(variant) {
+    const text = read(`${variant}/metadata.json.in`);
+    const unknown = [...text.matchAll(/@([A-Z_0-9]+)@/g)].map(m => m[1]).filter(name => !(name in filled));
+    check(`${variant}'s metadata names only what the build fills in`, unknown.length === 0, unknown.join());
+    return JSON.parse(text.replace(/@([A-Z_0-9]+)@/g, (_, name) => filled[name] ?? ''));
+}
+const legacyMeta = metadata('gnome-43');
+const modernMeta = metadata('gnome-45');
+check('both variants are one extension', legacyMeta.uuid === modernMeta.uuid && legacyMeta.uuid === filled.GNOME_EXTENSION_UUID);
+for (const [variant, meta] of [['gnome-43', legacyMeta], ['gnome-45', modernMeta]]) {
+    check(`${variant}: the homepage, a description and a version, as the extensions site asks`,
+        meta.url === filled.PACKAGE_HOMEPAGE && meta.description?.length > 40 && meta.version === 1);
+}
 const majors = meta => meta['shell-version'].map(Number);
-check('the legacy variant serves GNOME 43 and 44 only', majors(legacyMeta).join() === '43,44');
-check('the ES-module variant serves GNOME 45 and later', majors(modernMeta).every(v => v >= 45) &&
-    majors(modernMeta).includes(45));
+check('the legacy variant serves only shells before 45', majors(legacyMeta).length > 0 &&
+    majors(legacyMeta).every(v => v >= 43 && v < 45));
+check('the ES-module variant serves only 45 and later', majors(modernMeta).length > 0 &&
+    majors(modernMeta).every(v => v >= 45));
 
 // --- the running extension -----------------------------------------------
 if (mode === '--live') {

@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian package on this machine with dpkg, runs the installed
 # programs from PATH (micprobe also against a private sound server with a
-# recorder), finds their manual pages and the GNOME Shell extension's two
-# variants, and removes the package again unless
-# it was installed before. Needs root.
+# recorder), finds their manual pages, the GNOME Shell extension's variants
+# and the one for all users, runs focusback-gnome-setup as a new user would,
+# and removes the package again unless it was installed before. Then installs
+# it in a clean Debian 12 root. Needs root.
 #   deb_install_test.sh PACKAGE.deb
 cd "$(dirname "$0")/../.."
 source tests/e2e/lib/harness.sh
 source tests/e2e/lib/pulse_server.sh
+source tests/package/clean_root_test.sh
 
 deb=$1
 name=$(dpkg-deb -f "$deb" Package)
@@ -43,24 +45,49 @@ if ! dpkg_with_lock_wait --install "$deb"; then
 fi
 pass "dpkg --install $deb"
 
-for program in micprobe focusback; do
+for program in micprobe focusback focusback-gnome-setup; do
     check "$program is installed in /usr/bin" test "$(command -v "$program")" = "/usr/bin/$program"
     check "man finds $program(1)" test "$(man -w "$program" 2>/dev/null)" = "/usr/share/man/man1/$program.1.gz"
 done
+doc=/usr/share/doc/$name
+for file in README.md.gz README.Debian copyright changelog.gz changelog.Debian.gz; do
+    check "$doc/$file is installed" test -s "$doc/$file"
+done
 
-# Each variant of the GNOME Shell extension is a whole extension folder, ready
-# to copy: its own two files and the shared ones, as in the source tree.
+# Each variant of the GNOME Shell extension is a whole extension folder: its
+# own entry point, the shared files, its metadata with the homepage of
+# debian/control, and the installed focusback as its one caller.
 extensions=/usr/share/micprobe-focusback/gnome-shell
+homepage=$(sed -n 's/^Homepage: //p' debian/control)
 for variant in gnome-43 gnome-45; do
     folder=$extensions/$variant/windows@focusback
     whole_extension() {
         cmp -s "$folder/extension.js" "gnome-shell/$variant/extension.js" &&
-            cmp -s "$folder/metadata.json" "gnome-shell/$variant/metadata.json" &&
             cmp -s "$folder/service.js" gnome-shell/common/service.js &&
-            cmp -s "$folder/org.focusback.Windows.xml" gnome-shell/common/org.focusback.Windows.xml
+            cmp -s "$folder/org.focusback.Windows.xml" gnome-shell/common/org.focusback.Windows.xml &&
+            jq -e --arg url "$homepage" '.uuid == "windows@focusback" and .url == $url' "$folder/metadata.json" >/dev/null &&
+            test "$(cat "$folder/callers")" = /usr/bin/focusback
     }
     check "the $variant extension is installed whole in $folder" whole_extension
 done
+# GNOME's folder for all users holds the variant of Debian 12's GNOME 43.
+check "the gnome-43 variant is installed for all users" \
+    diff -r "$extensions/gnome-43/windows@focusback" /usr/share/gnome-shell/extensions/windows@focusback
+
+# A new user on this machine's GNOME: the copy for all users fits, so the
+# script enables it, in the user's settings, and says to log out once.
+if command -v gnome-shell >/dev/null; then
+    user_home=$E2E_DIR/home
+    mkdir -p "$user_home"
+    setup_out=$(env -i PATH=/usr/bin:/bin HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" \
+        GSETTINGS_BACKEND=keyfile XDG_SESSION_TYPE=wayland DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_DIR/no-bus" \
+        focusback-gnome-setup 2>&1)
+    check "focusback-gnome-setup enables the copy for all users and says to log out once" \
+        grep -q "using the extension installed for all users.*log out and in once" <<<"${setup_out//$'\n'/ }"
+    check "the user's settings enable the extension" \
+        grep -qx "enabled-extensions=\['windows@focusback'\]" "$user_home/.config/glib-2.0/settings/keyfile"
+    check "no copy of the user's own" test ! -e "$user_home/.local/share/gnome-shell/extensions/windows@focusback"
+fi
 
 out=$(env -i micprobe 2>&1)
 status=$?
@@ -84,11 +111,19 @@ env -i focusback
 check "focusback with no argument exits 64" test $? -eq 64
 env -i focusback 1
 check "focusback without a display exits 1" test $? -eq 1
+# The README's example, which finds the program wherever it is installed.
+env -i "$(command -v focusback)" 1
+check "env -i \"\$(command -v focusback)\" 1 exits 1" test $? -eq 1
 
 if remove_package; then
-    gone() { [ ! -e /usr/bin/micprobe ] && [ ! -e /usr/bin/focusback ] && [ ! -e "$extensions" ]; }
+    gone() {
+        [ ! -e /usr/bin/micprobe ] && [ ! -e /usr/bin/focusback ] && [ ! -e "$extensions" ] &&
+            [ ! -e /usr/share/gnome-shell/extensions/windows@focusback ]
+    }
     [ $installed_before = yes ] || check "dpkg --remove takes the programs away" gone
 else
     fail "dpkg --remove $name"
 fi
+
+clean_root_test "$deb"
 e2e_finish

@@ -3,8 +3,9 @@
 // toplevel (or --count of them, for the benchmarks' large trees) with a
 // title and an app id, drawn once from shared memory. It prints "mapped"
 // when the compositor has configured them all, and stays until killed or
-// until the compositor goes.
-//   wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N]
+// until the compositor goes. With --no-buffer it acknowledges the configure
+// but never draws, as a client still rendering its first frame.
+//   wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N] [--no-buffer]
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -26,6 +27,7 @@ struct Client {
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
     wl_buffer* buffer = nullptr;  // drawn in every window
+    bool draws = true;
     int unconfigured = 0;
     bool closed = false;
 };
@@ -58,11 +60,12 @@ const xdg_wm_base_listener wmBaseListener{onPing};
 void onSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     auto* window = static_cast<Window*>(data);
     xdg_surface_ack_configure(surface, serial);
+    if (!window->configured) --window->client->unconfigured;
+    window->configured = true;
+    if (!window->client->draws) return;
     wl_surface_attach(window->surface, window->client->buffer, 0, 0);
     wl_surface_damage(window->surface, 0, 0, kWidth, kHeight);
     wl_surface_commit(window->surface);
-    if (!window->configured) --window->client->unconfigured;
-    window->configured = true;
 }
 const xdg_surface_listener surfaceListener{onSurfaceConfigure};
 
@@ -96,7 +99,7 @@ wl_buffer* whiteBuffer(wl_shm* shm) {
 
 int main(int argc, char** argv) {
     std::string title = "test window", appId = "wayland_test_window";
-    bool minimize = false;
+    bool minimize = false, draws = true;
     int count = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -108,8 +111,11 @@ int main(int argc, char** argv) {
             minimize = true;
         else if (arg == "--count" && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
             count = std::atoi(argv[++i]);
+        else if (arg == "--no-buffer")
+            draws = false;
         else {
-            std::fprintf(stderr, "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N]\n");
+            std::fprintf(stderr,
+                         "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N] [--no-buffer]\n");
             return 64;
         }
     }
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
     wl_display* display = wl_display_connect(nullptr);
     if (!display) return 1;
     Client client;
+    client.draws = draws;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &client);
     wl_display_roundtrip(display);

@@ -2,7 +2,10 @@
 # A real GNOME Shell, headless, as its own Wayland compositor with XWayland,
 # on a private session bus and a private bus standing in for the system bus,
 # with HOME and the XDG folders private and our extension installed and
-# enabled (or not) before it starts. Needs harness.sh.
+# enabled by focusback-gnome-setup (or not) before it starts. Needs
+# harness.sh, and GNOME_SETUP, GNOME_EXTENSION_FOLDERS (the build's staged
+# variants) and GNOME_TEST_CALLERS (the executables the test lets call the
+# extension) from the script.
 #
 # Sets GNOME_SHELL_PID, GNOME_RUNTIME, WAYLAND_DISPLAY, DISPLAY, XAUTHORITY and
 # DBUS_SESSION_BUS_ADDRESS for the clients and tools of this script.
@@ -17,6 +20,8 @@ GNOME_SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/gnome-s
 gnome_become_subreaper() {
     [ "${GNOME_SUBREAPER:-}" = "$$" ] && return 0
     export GNOME_SUBREAPER=next
+    # exec skips the EXIT trap: the work folder made before it goes now.
+    [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
     exec python3 -c '
 import ctypes, os, sys
 ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
@@ -27,11 +32,6 @@ os.execvp(sys.argv[1], sys.argv[1:])
 
 gnome_shell_major() { gnome-shell --version | grep -o '[0-9]*' | head -1; }
 
-# The variant for this shell: legacy imports before GNOME 45.
-gnome_extension_variant() {
-    if [ "$(gnome_shell_major)" -ge 45 ]; then echo gnome-45; else echo gnome-43; fi
-}
-
 # gnome_start_shell NAME [--no-extension]: a fresh shell with folders of its own.
 gnome_start_shell() {
     local name=$1 install=${2:-}
@@ -41,24 +41,29 @@ gnome_start_shell() {
     mkdir -p "$root/home" "$root/config/glib-2.0/settings" "$root/data" "$root/cache" "$GNOME_RUNTIME"
     chmod 700 "$GNOME_RUNTIME"
 
-    # Settings in a key file: the extension is enabled before the shell reads them,
-    # and the first-start tour stays away.
+    # Settings in a key file, which the setup script writes to as well; the
+    # first-start tour stays away.
     cat >"$root/config/glib-2.0/settings/keyfile" <<EOF
 [org/gnome/shell]
-enabled-extensions=['$GNOME_EXTENSION_UUID']
 welcome-dialog-last-shown-version='999'
 EOF
-    if [ "$install" != --no-extension ]; then
-        local dest="$root/data/gnome-shell/extensions/$GNOME_EXTENSION_UUID"
-        mkdir -p "$dest"
-        cp "$GNOME_SOURCE_DIR"/common/* "$GNOME_SOURCE_DIR/$(gnome_extension_variant)"/* "$dest/"
-    fi
 
     local session_bus="unix:path=$root/session-bus" system_bus="unix:path=$root/system-bus"
     GNOME_ENV=(env -i PATH="$PATH" LANG=C.UTF-8 HOME="$root/home" XDG_RUNTIME_DIR="$GNOME_RUNTIME"
         XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache"
-        XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
+        XDG_DATA_DIRS=/usr/share XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
         DBUS_SESSION_BUS_ADDRESS="$session_bus" DBUS_SYSTEM_BUS_ADDRESS="$system_bus")
+    # Installed as a user does, before the shell starts, as a first log-in has it.
+    if [ "$install" != --no-extension ]; then
+        if ! "${GNOME_ENV[@]}" sh "$GNOME_SETUP" --from "$GNOME_EXTENSION_FOLDERS" >"$root/setup.log" 2>&1; then
+            GNOME_FAILED="focusback-gnome-setup failed: $(cat "$root/setup.log")"
+            return 1
+        fi
+        local caller
+        for caller in "${GNOME_TEST_CALLERS[@]}"; do
+            echo "$caller" >>"$root/data/gnome-shell/extensions/$GNOME_EXTENSION_UUID/callers"
+        done
+    fi
     # The stand-in system bus is a session-type bus: the system one's policy
     # wants a messagebus user and takes names only from its own services.
     e2e_spawn "${GNOME_ENV[@]}" dbus-daemon --session --nofork --nopidfile --address="$system_bus" >"$root/bus.log" 2>&1
