@@ -45,7 +45,8 @@ Received receiveSome(int fd, FrameAssembler& frames, Deadline deadline) {
             frames.received(std::size_t(got));
             return Received::bytes;
         }
-        if (got == 0) return Received::closed;
+        // A peer that hangs up with our requests unread resets the connection.
+        if (got == 0 || errno == ECONNRESET) return Received::closed;
         if (errno == EINTR) continue;
         if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitReadable(fd, deadline)) return Received::failed;
     }
