@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "audio_platform.h"
-#include "posix_regular_file.h"
 #include "netlink_unix_sockets.h"
+#include "posix_regular_file.h"
 #include "process_object_table.h"
 #include "procfs_local_host.h"
 #include "procfs_process_cache.h"

@@ -74,8 +74,7 @@ Conversation::State Conversation::take(const Frame& frame) {
     answered_ = true;
     const std::uint32_t tag = packet->tag;
     // Replies come in the order of the requests: AUTH's first, then the name's.
-    if (tag >= kTagCount || !(pending_ & bit(tag)) || (tag == kNameTag && (pending_ & bit(kAuthTag))))
-        return fail();
+    if (tag >= kTagCount || !(pending_ & bit(tag)) || (tag == kNameTag && (pending_ & bit(kAuthTag)))) return fail();
     if (!decode(tag, packet->body)) return fail();
     pending_ &= ~bit(tag);
     if (state_ == State::opening && !(pending_ & kOpeningBits)) {

@@ -52,8 +52,8 @@ bool streamEntry(TagReader& body, std::uint32_t version, RecordingStream& stream
         stream.corked = *corked;
     }
     // Volume, mute, has volume, volume writable, format.
-    if (version >= 22 && !(body.skipCVolume() && body.boolean() && body.boolean() && body.boolean() &&
-                           body.skipFormatInfo()))
+    if (version >= 22 &&
+        !(body.skipCVolume() && body.boolean() && body.boolean() && body.boolean() && body.skipFormatInfo()))
         return false;
     return true;
 }
