@@ -37,7 +37,8 @@ _apt_install() {
 }
 
 # To build the tests as well as the programs.
-TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev clang)
+# libpulse for the test recorder, an ordinary client of the library.
+TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev clang libpulse-dev)
 # The manual pages' checks, the Debian package's build (dpkg-shlibdeps, the
 # file type checks of CPack) and its lint.
 PACKAGING_PACKAGES=(mandoc man-db dpkg-dev file binutils lintian)
@@ -45,7 +46,7 @@ PACKAGING_PACKAGES=(mandoc man-db dpkg-dev file binutils lintian)
 DEMO_PACKAGES=(pulseaudio pulseaudio-utils jq xvfb openbox x11-utils)
 
 # To build the programs alone.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libpulse-dev
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev
     libxcb1-dev libxcb-res0-dev libxau-dev)
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
