@@ -177,11 +177,14 @@ many_properties_case() {  # many_properties_case SERVER REPORT
 # since the server's socket, the socket dump's and each /proc file are open
 # one at a time. (With fewer the dynamic loader cannot start the program.)
 FEWEST_FILES=4
+# Descriptors the test runner leaves open would count against the limit.
+WITHOUT_INHERITED=(python3 -c 'import os, sys; os.closerange(3, 65536); os.execvp(sys.argv[1], sys.argv[1:])')
 
 limit_cases() {  # limit_cases SERVER REPORT
     local server=$1 report=$2
     expect_report "$server, 32 MiB of address space" "$report" "$PULSE_RUNTIME" prlimit --as=$((32 << 20)) --
-    expect_report "$server, $FEWEST_FILES descriptors" "$report" "$PULSE_RUNTIME" prlimit --nofile=$FEWEST_FILES --
+    expect_report "$server, $FEWEST_FILES descriptors" "$report" "$PULSE_RUNTIME" "${WITHOUT_INHERITED[@]}" \
+        prlimit --nofile=$FEWEST_FILES --
 }
 
 # --- a proxy that misbehaves ------------------------------------------------------
