@@ -182,6 +182,11 @@ WITHOUT_INHERITED=(python3 -c 'import os, sys; os.closerange(3, 65536); os.execv
 
 limit_cases() {  # limit_cases SERVER REPORT
     local server=$1 report=$2
+    # A sanitizer maps terabytes of shadow memory and opens files of its own.
+    if grep -q __asan_init "$MICPROBE" 2>/dev/null; then
+        echo "ok - $server, tight limits # SKIP the sanitizers need more than micprobe does"
+        return
+    fi
     expect_report "$server, 32 MiB of address space" "$report" "$PULSE_RUNTIME" prlimit --as=$((32 << 20)) --
     expect_report "$server, $FEWEST_FILES descriptors" "$report" "$PULSE_RUNTIME" "${WITHOUT_INHERITED[@]}" \
         prlimit --nofile=$FEWEST_FILES --
@@ -270,16 +275,23 @@ PYTHON
 proxy_cases() {  # proxy_cases SERVER
     local server=$1 mode run actual wrong slow right report example longest
     start_proxy "$server"
-    # Without shared memory, whose descriptors the proxy does not pass on.
+    # Without shared memory, whose descriptors the proxy does not pass on,
+    # and with the server's cookie: the credentials it sees are the proxy's.
     echo "enable-shm = no" >"$E2E_DIR/no-shm.conf"
+    local cookie="$E2E_DIR/$server-home/.config/pulse/cookie"
+    [ -f "$cookie" ] || cookie=""
     e2e_spawn env -i PATH="$PATH" HOME="$E2E_DIR/client-home" XDG_RUNTIME_DIR="$PROXY_RUNTIME" \
-        PULSE_CLIENTCONFIG="$E2E_DIR/no-shm.conf" "$RECORDER" --source microphone 2>>"$CLIENT_LOG"
+        PULSE_CLIENTCONFIG="$E2E_DIR/no-shm.conf" ${cookie:+PULSE_COOKIE="$cookie"} "$RECORDER" --source microphone \
+        2>>"$CLIENT_LOG"
     local proxied=$!
     reported() { probe "$PROXY_RUNTIME" && [ "$(jq length "$OUT")" -eq 1 ]; }
     e2e_wait_until 15 reported
     report=$(sorted_report)
-    check "$server, through a faithful proxy: the recorder behind it" \
-        test "$(jq '.[0].pid' <<<"$report" 2>/dev/null)" = "$proxied"
+    if [ "$(jq '.[0].pid' <<<"$report" 2>/dev/null)" = "$proxied" ]; then
+        pass "$server, through a faithful proxy: the recorder behind it"
+    else
+        fail "$server, through a faithful proxy: the recorder behind it" "got $report, $(tail -2 "$CLIENT_LOG")"
+    fi
     for mode in drip truncate stop duplicate corrupt; do
         echo "$mode" >"$PROXY_MODE"
         wrong=0 slow=0 right=0 actual=""
