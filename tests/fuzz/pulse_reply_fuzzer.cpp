@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t server = kOldestVersion - 1 + data[0] % (kOurVersion - kOldestVersion + 3);
     const bool oneReply = data[0] & 0x80;
     const std::size_t piece = 1 + data[1] % 64;  // how the bytes arrive
-    std::string stream = fake::replyFrame(0, TagWriter().u32(server).bytes()) +
-                         fake::replyFrame(1, TagWriter().u32(7).bytes());
+    std::string stream =
+        fake::replyFrame(0, TagWriter().u32(server).bytes()) + fake::replyFrame(1, TagWriter().u32(7).bytes());
     const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     if (oneReply)
         stream += fake::replyFrame(2 + data[1] % 4, rest);

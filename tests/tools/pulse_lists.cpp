@@ -6,11 +6,10 @@
 // lists as an older client would be sent them. Sends the all-zero cookie:
 // the server takes a client of its own user by its credentials. Exit status
 // 1 when the server gave nothing.
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "pulse_server_snapshot.h"
 
@@ -21,8 +20,8 @@ int main(int argc, char** argv) {
         return 64;
     }
     const std::uint32_t version = argc > 2 ? std::uint32_t(std::strtoul(argv[2], nullptr, 10)) : protocol::kOurVersion;
-    const auto snapshot = takeServerSnapshot(argv[1], protocol::Cookie{}, std::nullopt, std::chrono::seconds(5),
-                                             [] { return false; }, version);
+    const auto snapshot = takeServerSnapshot(
+        argv[1], protocol::Cookie{}, std::nullopt, std::chrono::seconds(5), [] { return false; }, version);
     if (!snapshot) return 1;
     nlohmann::json out;
     out["own_client"] = snapshot->ownClient;
