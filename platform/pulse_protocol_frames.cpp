@@ -37,7 +37,13 @@ std::span<std::uint8_t> FrameAssembler::space(std::size_t atLeast) {
         end_ -= start_;
         start_ = 0;
     }
-    if (buffer_.size() - end_ < atLeast) buffer_.resize(std::max(end_ + atLeast, buffer_.size() * 2));
+    if (buffer_.size() - end_ < atLeast) {
+        // Doubling keeps the copies linear; a frame whose end is known
+        // needs no more than itself and one more read.
+        std::size_t size = buffer_.size() * 2;
+        if (end_ >= kHeaderSize) size = std::min(size, kHeaderSize + big32(buffer_.data()) + atLeast);
+        buffer_.resize(std::max(end_ + atLeast, size));
+    }
     return {buffer_.data() + end_, buffer_.size() - end_};
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <thread>
 
 #include "posix_unix_socket.h"
@@ -73,7 +74,13 @@ std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, 
     auto pause = std::chrono::microseconds(500);
     for (bool retry = false;; retry = true) {
         Conversation conversation(cookie, properties, offeredVersion);
-        const Outcome outcome = converse(socketPath, conversation, deadline);
+        Outcome outcome = Outcome::failed;
+        try {
+            outcome = converse(socketPath, conversation, deadline);
+        } catch (const std::bad_alloc&) {
+            // Lists longer than the memory we may have: no answer, not a crash.
+            return std::nullopt;
+        }
         if (outcome == Outcome::ready) return std::move(conversation.snapshot());
         if (outcome == Outcome::failed || (!retry && !mayRetry())) return std::nullopt;
         const auto left = deadline - Clock::now();

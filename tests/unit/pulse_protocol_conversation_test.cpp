@@ -151,4 +151,25 @@ TEST(PulseProtocolConversationTest, AFrameLongerThanAnyServerSendsBreaksTheStrea
     EXPECT_LT(largest.space(1).size(), std::size_t(1) << 20);
 }
 
+// A long frame that comes in reads of any size takes no more room than
+// itself and one read: a doubling past it would take twice the memory.
+TEST(PulseProtocolConversationTest, ALongFrameTakesLittleMoreRoomThanItself) {
+    constexpr std::size_t kLength = 3 << 20, kRead = 64 * 1024;
+    const std::string frame = controlFrame(std::string(kLength, 'x'));
+    FrameAssembler frames;
+    std::size_t at = 0, room = 0;
+    while (at < frame.size()) {
+        const auto space = frames.space(kRead);
+        room = std::max(room, at + space.size());
+        const std::size_t count = std::min({kRead, space.size(), frame.size() - at});
+        std::memcpy(space.data(), frame.data() + at, count);
+        frames.received(count);
+        at += count;
+    }
+    EXPECT_LE(room, frame.size() + 2 * kRead);
+    const auto whole = frames.next();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->payload.size(), kLength);
+}
+
 }  // namespace
