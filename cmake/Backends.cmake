@@ -33,9 +33,7 @@ if(APPLE)
     PROPERTIES COMPILE_OPTIONS "-fobjc-arc")
 else()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-res)
-  pkg_check_modules(XAU REQUIRED IMPORTED_TARGET xau)
   # The Wayland desktops: sway's IPC (JSON), KWin over the session bus (sd-bus),
   # and RandR to tell XWayland from a real X server.
   pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
@@ -45,7 +43,12 @@ else()
   set(MICPROBE_BACKEND_SOURCES
     platform/pulse_audio_platform.cpp
     platform/pulse_server_snapshot.cpp
-    platform/pulse_client_configuration.cpp
+    platform/pulse_protocol_conversation.cpp
+    platform/pulse_protocol_messages.cpp
+    platform/pulse_protocol_tagstruct.cpp
+    platform/pulse_protocol_frames.cpp
+    platform/pulse_protocol_socket.cpp
+    platform/posix_unix_socket.cpp
     platform/procfs_local_host.cpp
     platform/procfs_process_path.cpp
     platform/procfs_process_records.cpp
@@ -57,10 +60,9 @@ else()
     platform/procfs_open_sockets.cpp
     platform/posix_folder_listing.cpp
     platform/netlink_unix_sockets.cpp
-    platform/posix_abort_fallback.cpp
     platform/posix_quiet_process.cpp
   )
-  set(MICPROBE_BACKEND_LIBRARIES PkgConfig::LIBPULSE)
+  set(MICPROBE_BACKEND_LIBRARIES)
 
   set(FOCUSBACK_BACKEND_SOURCES
     platform/desktop_selection.cpp

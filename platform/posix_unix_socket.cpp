@@ -117,4 +117,8 @@ bool waitReadable(int fd, Deadline deadline) {
     return waitFor(fd, POLLIN, deadline);
 }
 
+bool waitWritable(int fd, Deadline deadline) {
+    return waitFor(fd, POLLOUT, deadline);
+}
+
 }  // namespace platform

@@ -42,5 +42,7 @@ bool readExactly(int fd, void* buffer, std::size_t size, Deadline deadline);
 
 // Waits until `fd` is readable or the deadline passes; true when readable.
 bool waitReadable(int fd, Deadline deadline);
+// The same for writing.
+bool waitWritable(int fd, Deadline deadline);
 
 }  // namespace platform

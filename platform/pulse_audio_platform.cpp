@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // micprobe's platform on a Linux desktop: the sound server's recording
-// clients through libpulse, checked against the kernel's view of processes
+// clients, asked in its own protocol, checked against the kernel's view of processes
 // and sockets, executable paths from /proc, and the applications that the
 // desktop's records name.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +14,9 @@
 #include <map>
 #include <utility>
 
-#include "abort_fallback.h"
 #include "audio_platform.h"
 #include "netlink_unix_sockets.h"
+#include "posix_regular_file.h"
 #include "process_object_table.h"
 #include "procfs_local_host.h"
 #include "procfs_open_sockets.h"
@@ -29,6 +30,8 @@
 
 namespace platform {
 namespace {
+
+namespace protocol = pulse::protocol;
 
 // Connecting and every query together; a hung server costs no more than this.
 constexpr auto kServerBudget = std::chrono::seconds(1);
@@ -62,6 +65,17 @@ public:
         return std::uint64_t(info.st_size);
     }
 };
+
+// The cookie's 256 bytes, read without a lock (nobody's lock holds us) from
+// a regular file of exactly that size; else all zeros, which a server takes
+// from a client of its own user, whose credentials it checks instead.
+protocol::Cookie readCookie(const std::optional<std::string>& path) {
+    protocol::Cookie cookie{};
+    if (!path) return cookie;
+    const auto bytes = readRegularFile(AT_FDCWD, path->c_str(), cookie.size() + 1);
+    if (bytes && bytes->size() == cookie.size()) std::copy(bytes->begin(), bytes->end(), cookie.begin());
+    return cookie;
+}
 
 // The client ends of the server's connections, as the kernel shows them, and
 // whether anyone listens there at all: one dump each, taken when needed.
@@ -109,15 +123,12 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     const StatFileProbe files;
     const auto environment = clientEnvironment();
     const auto address = pulse::serverAddress(environment, machineId.value_or(""), files);
-    if (!address) return {};
+    // A network address: no client there can be confirmed by this kernel.
+    if (!address || !address->socketPath) return {};
 
-    // libpulse asserts on some malformed replies; nothing is written yet, so
-    // the run can still end with the empty report.
-    static constexpr std::string_view kEmptyReport = "[]\n";
-    const AbortFallbackScope fallback(kEmptyReport);
     const ServerSockets sockets(address->socketPath);
-    auto snapshot = pulse::takeServerSnapshot(address->address, pulse::cookieFile(environment, files), machineId,
-                                              kServerBudget, [&] { return sockets.listening(); });
+    auto snapshot = pulse::takeServerSnapshot(*address->socketPath, readCookie(pulse::cookieFile(environment, files)),
+                                              machineId, kServerBudget, [&] { return sockets.listening(); });
     if (!snapshot) return {};
     const auto connections = sockets.clients();
     const ProcfsLocalHost host(processes, connections, machineId, sockets.file());

@@ -76,15 +76,15 @@ std::optional<ServerAddress> serverAddress(const ClientEnvironment& environment,
     return localSocket(kSystemSocket, files);
 }
 
-std::string cookieFile(const ClientEnvironment& environment, const FileProbe& files) {
-    constexpr const char* kAllZero = "/dev/zero";
-    if (const auto& named = nonEmpty(environment.pulseCookie)) return isCookie(*named, files) ? *named : kAllZero;
+std::optional<std::string> cookieFile(const ClientEnvironment& environment, const FileProbe& files) {
+    if (const auto& named = nonEmpty(environment.pulseCookie))
+        return isCookie(*named, files) ? std::optional(*named) : std::nullopt;
 
     const auto& home = nonEmpty(environment.home);
     if (const auto config = configHome(environment); config && isCookie(*config + "/pulse/cookie", files))
         return *config + "/pulse/cookie";
     if (home && isCookie(*home + "/.pulse-cookie", files)) return *home + "/.pulse-cookie";
-    return kAllZero;
+    return std::nullopt;
 }
 
 }  // namespace platform::pulse

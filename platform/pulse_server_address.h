@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What micprobe hands the client library so that the library computes no
-// runtime folder and writes no file: the one server address to try, and the
-// cookie file to read. Decided from the environment and the file system by
-// the rules libpulse itself follows, without ever creating anything.
+// Where micprobe finds the sound server and its cookie: the one server
+// address to try, and the cookie file to read. Decided from the environment
+// and the file system by the rules the client library follows, without ever
+// creating anything.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,7 +29,7 @@ public:
 };
 
 struct ServerAddress {
-    std::string address;                    // as the library parses it
+    std::string address;                    // as the client library spells it
     std::optional<std::string> socketPath;  // the listening socket, when it is a local one
 };
 
@@ -44,11 +44,11 @@ constexpr std::uint64_t kCookieSize = 256;  // PA_NATIVE_COOKIE_LENGTH
 std::optional<ServerAddress> serverAddress(const ClientEnvironment& environment, const std::string& machineId,
                                            const FileProbe& files);
 
-// The cookie the library would load: PULSE_COOKIE alone when it is set, else
-// the first of the config folder's cookie and ~/.pulse-cookie. A file that is
-// not a regular file of exactly the cookie's size would be filled by the
-// library, so it is never handed over; /dev/zero stands in (an all-zero
-// cookie, which a local server does not need: it checks our credentials).
-std::string cookieFile(const ClientEnvironment& environment, const FileProbe& files);
+// The cookie to send, where the client library would find it: PULSE_COOKIE
+// alone when it is set, else the first of the config folder's cookie and
+// ~/.pulse-cookie. Only a regular file of exactly the cookie's size counts;
+// without one, nothing (an all-zero cookie, which a local server does not
+// need: it checks our credentials).
+std::optional<std::string> cookieFile(const ClientEnvironment& environment, const FileProbe& files);
 
 }  // namespace platform::pulse

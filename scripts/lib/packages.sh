@@ -37,7 +37,8 @@ _apt_install() {
 }
 
 # To build the tests as well as the programs.
-TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev clang)
+# libpulse for the test recorder, an ordinary client of the library.
+TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev clang libpulse-dev)
 # The manual pages' checks, the Debian package's build (dpkg-buildpackage with
 # debhelper, the upstream tarball in xz), its lint, and the clean Debian root
 # that the installed package is tried in.
@@ -46,8 +47,8 @@ PACKAGING_PACKAGES=(mandoc man-db dpkg-dev debhelper file binutils lintian xz-ut
 DEMO_PACKAGES=(pulseaudio pulseaudio-utils jq xvfb openbox x11-utils)
 
 # To build the programs alone.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libpulse-dev
-    libxcb1-dev libxcb-res0-dev libxau-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev
+    libxcb1-dev libxcb-res0-dev)
 SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 # micprobe's write checks trace it in private mount namespaces.

@@ -585,7 +585,7 @@ while True:
 ' "$proxied/pulse/native" "$PULSE_RUNTIME/pulse/native"
     local proxy=$!
     e2e_wait_until 20 test -S "$proxied/pulse/native"
-    expect_empty_report "corrupted replies (the library aborts)" "$proxied"
+    expect_empty_report "corrupted replies" "$proxied"
     e2e_stop "$proxy"
 }
 

@@ -86,21 +86,20 @@ TEST(PulseServerAddressTest, OnlyACookieOfTheRightSizeIsHandedOver) {
     struct Case {
         const char* name;
         std::map<std::string, std::uint64_t> files;
-        std::optional<std::string> named, configHome;
-        std::string cookie;
+        std::optional<std::string> named, configHome, cookie;
     };
     const std::string config = "/home/u/.config/pulse/cookie", legacy = "/home/u/.pulse-cookie";
     const Case cases[] = {
         {"the config folder's", {{config, 256}, {legacy, 256}}, nullopt, nullopt, config},
         {"an empty one is passed over", {{config, 0}, {legacy, 256}}, nullopt, nullopt, legacy},
-        {"a short one is passed over", {{config, 100}}, nullopt, nullopt, "/dev/zero"},
-        {"a long one is passed over", {{config, 257}}, nullopt, nullopt, "/dev/zero"},
-        {"none at all", {}, nullopt, nullopt, "/dev/zero"},
+        {"a short one is passed over", {{config, 100}}, nullopt, nullopt, nullopt},
+        {"a long one is passed over", {{config, 257}}, nullopt, nullopt, nullopt},
+        {"none at all", {}, nullopt, nullopt, nullopt},
         {"XDG_CONFIG_HOME", {{"/cfg/pulse/cookie", 256}, {config, 256}}, nullopt, "/cfg", "/cfg/pulse/cookie"},
         {"PULSE_COOKIE", {{"/k", 256}, {config, 256}}, "/k", nullopt, "/k"},
-        {"PULSE_COOKIE empty file: no other is looked for", {{"/k", 0}, {config, 256}}, "/k", nullopt, "/dev/zero"},
-        {"PULSE_COOKIE missing", {{config, 256}}, "/k", nullopt, "/dev/zero"},
-        {"PULSE_COOKIE relative", {{"k", 256}}, "k", nullopt, "/dev/zero"},
+        {"PULSE_COOKIE empty file: no other is looked for", {{"/k", 0}, {config, 256}}, "/k", nullopt, nullopt},
+        {"PULSE_COOKIE missing", {{config, 256}}, "/k", nullopt, nullopt},
+        {"PULSE_COOKIE relative", {{"k", 256}}, "k", nullopt, nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
