@@ -100,3 +100,18 @@ else()
   set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB
     PkgConfig::XCB_RANDR PkgConfig::LIBSYSTEMD nlohmann_json::nlohmann_json)
 endif()
+
+# The sources both backends use are built once, in a library of their own.
+set(SHARED_BACKEND_SOURCES)
+foreach(source IN LISTS MICPROBE_BACKEND_SOURCES)
+  if(source IN_LIST FOCUSBACK_BACKEND_SOURCES)
+    list(APPEND SHARED_BACKEND_SOURCES ${source})
+  endif()
+endforeach()
+list(REMOVE_ITEM MICPROBE_BACKEND_SOURCES ${SHARED_BACKEND_SOURCES})
+list(REMOVE_ITEM FOCUSBACK_BACKEND_SOURCES ${SHARED_BACKEND_SOURCES})
+add_library(shared_backend STATIC ${SHARED_BACKEND_SOURCES})
+enable_warnings(shared_backend)
+target_include_directories(shared_backend PUBLIC platform)
+list(APPEND MICPROBE_BACKEND_LIBRARIES shared_backend)
+list(APPEND FOCUSBACK_BACKEND_LIBRARIES shared_backend)
