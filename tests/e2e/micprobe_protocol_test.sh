@@ -205,69 +205,7 @@ start_proxy() {  # start_proxy SERVER: sets PROXY_RUNTIME, PROXY_MODE, PROXY_PID
     PROXY_RUNTIME="$E2E_DIR/proxy-$1" PROXY_MODE="$E2E_DIR/proxy-$1.mode"
     mkdir -p "$PROXY_RUNTIME/pulse"
     echo faithful >"$PROXY_MODE"
-    # A file, since a command run in the background reads no here-document.
-    cat >"$E2E_DIR/proxy.py" <<'PYTHON'
-import random, socket, struct, sys, threading, time
-mode_file, listen, upstream = sys.argv[1:4]
-def exactly(sock, n):
-    data = b""
-    while len(data) < n:
-        chunk = sock.recv(n - len(data))
-        if not chunk: return None
-        data += chunk
-    return data
-def upward(a, b):
-    try:
-        while (data := a.recv(65536)): b.sendall(data)
-    except OSError: pass
-def downward(a, b, mode):
-    sent = 0
-    try:
-        while (header := exactly(a, 20)) is not None:
-            payload = exactly(a, int.from_bytes(header[:4], "big"))
-            if payload is None: break
-            data = header + payload
-            if mode == "drip":
-                for i in range(len(data)):
-                    b.sendall(data[i:i + 1])
-                    if i % 64 == 0: time.sleep(0.0005)
-                continue
-            if mode == "duplicate":
-                data += data
-            elif mode == "corrupt" and sent >= 2:
-                # Lies a reader can catch: a frame that claims more or less
-                # than it holds, or an entry whose last values are garbage.
-                kind = random.randrange(3)
-                if kind == 0:
-                    data = (len(payload) + random.randrange(1, 64)).to_bytes(4, "big") + data[4:]
-                elif kind == 1 and len(payload) > 1:
-                    data = (random.randrange(1, len(payload))).to_bytes(4, "big") + data[4:]
-                else:
-                    cut = random.randrange(1, min(8, len(payload)) + 1)
-                    data = data[:len(data) - cut] + bytes([0xFF]) * cut
-            elif mode in ("truncate", "stop") and sent >= 2:
-                b.sendall(data[:len(data) // 2])
-                if mode == "stop": time.sleep(600)
-                break
-            b.sendall(data)
-            sent += 1
-    except OSError: pass
-    for s in (a, b):
-        try: s.shutdown(socket.SHUT_RDWR)
-        except OSError: pass
-def peer_is_micprobe(sock):
-    pid = struct.unpack("iII", sock.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))[0]
-    try: return open("/proc/%d/comm" % pid).read().strip() == "micprobe"
-    except OSError: return False
-server = socket.socket(socket.AF_UNIX); server.bind(listen); server.listen(64)
-while True:
-    client = server.accept()[0]
-    mode = open(mode_file).read().strip() if peer_is_micprobe(client) else "faithful"
-    up = socket.socket(socket.AF_UNIX); up.connect(upstream)
-    threading.Thread(target=upward, args=(client, up), daemon=True).start()
-    threading.Thread(target=downward, args=(up, client, mode), daemon=True).start()
-PYTHON
-    e2e_spawn python3 "$E2E_DIR/proxy.py" "$PROXY_MODE" "$PROXY_RUNTIME/pulse/native" "$PULSE_RUNTIME/pulse/native"
+    e2e_spawn python3 "$(dirname "${BASH_SOURCE[0]}")/lib/pulse_proxy.py" "$PROXY_MODE" "$PROXY_RUNTIME/pulse/native" "$PULSE_RUNTIME/pulse/native"
     PROXY_PID=$!
     e2e_wait_until 20 test -S "$PROXY_RUNTIME/pulse/native"
 }

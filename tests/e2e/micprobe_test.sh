@@ -550,39 +550,13 @@ liar_cases() {
 }
 
 # A proxy in front of the server that makes one reply claim four billion
-# ports for a source: the client library asserts and aborts on it.
+# ports for a source.
 corrupted_replies_case() {
     local proxied="$E2E_DIR/proxied"
     mkdir -p "$proxied/pulse"
-    e2e_spawn python3 -c '
-import socket, sys, threading
-listen, upstream = sys.argv[1], sys.argv[2]
-# A source without a card: card index, no ports, no active port.
-pattern, corrupted = bytes.fromhex("4cffffffff4c000000004e"), bytes.fromhex("4cffffffff4cffffffff4e")
-def exactly(sock, n):
-    data = b""
-    while len(data) < n:
-        chunk = sock.recv(n - len(data))
-        if not chunk: return None
-        data += chunk
-    return data
-def forward(a, b, corrupt):
-    try:
-        while (descriptor := exactly(a, 20)) is not None:
-            payload = exactly(a, int.from_bytes(descriptor[:4], "big"))
-            if payload is None: break
-            b.sendall(descriptor + (payload.replace(pattern, corrupted, 1) if corrupt else payload))
-    except OSError: pass
-    for s in (a, b):
-        try: s.shutdown(socket.SHUT_RDWR)
-        except OSError: pass
-server = socket.socket(socket.AF_UNIX); server.bind(listen); server.listen(8)
-while True:
-    client = server.accept()[0]
-    up = socket.socket(socket.AF_UNIX); up.connect(upstream)
-    threading.Thread(target=forward, args=(client, up, False), daemon=True).start()
-    threading.Thread(target=forward, args=(up, client, True), daemon=True).start()
-' "$proxied/pulse/native" "$PULSE_RUNTIME/pulse/native"
+    echo ports >"$E2E_DIR/proxied.mode"
+    e2e_spawn python3 "$(dirname "${BASH_SOURCE[0]}")/lib/pulse_proxy.py" "$E2E_DIR/proxied.mode" \
+        "$proxied/pulse/native" "$PULSE_RUNTIME/pulse/native"
     local proxy=$!
     e2e_wait_until 20 test -S "$proxied/pulse/native"
     expect_empty_report "corrupted replies" "$proxied"

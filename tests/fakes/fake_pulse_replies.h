@@ -5,6 +5,7 @@
 // fuzz target's seeds.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "pulse_capture_model.h"
 #include "pulse_protocol_frames.h"
@@ -12,6 +13,15 @@
 #include "pulse_protocol_tagstruct.h"
 
 namespace platform::pulse::protocol::fake {
+
+// A reader over bytes that it keeps.
+struct Reply {
+    explicit Reply(std::string kept)
+        : bytes(std::move(kept)), reader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) {}
+    Reply(const Reply&) = delete;
+    std::string bytes;
+    TagReader reader;
+};
 
 inline std::string clientEntry(std::uint32_t version, std::uint32_t index, const Properties& properties) {
     TagWriter entry;

@@ -13,15 +13,6 @@ using namespace platform::pulse;
 using namespace platform::pulse::protocol;
 using namespace platform::pulse::protocol::fake;
 
-// A reader over bytes that it keeps.
-struct Reply {
-    explicit Reply(std::string kept)
-        : bytes(std::move(kept)), reader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) {}
-    Reply(const Reply&) = delete;
-    std::string bytes;
-    TagReader reader;
-};
-
 constexpr std::uint32_t kVersions[] = {kOldestVersion, 33, 34, kOurVersion};
 
 TEST(PulseProtocolRepliesTest, EachListDecodesAtEveryVersionWeAccept) {

@@ -3,19 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_pulse_replies.h"
+
 namespace {
 
 using namespace platform::pulse;
 using namespace platform::pulse::protocol;
-
-// A reader over bytes that it keeps.
-struct Reply {
-    explicit Reply(std::string kept)
-        : bytes(std::move(kept)), reader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) {}
-    Reply(const Reply&) = delete;
-    std::string bytes;
-    TagReader reader;
-};
+using namespace platform::pulse::protocol::fake;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string out;
