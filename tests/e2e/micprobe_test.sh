@@ -246,10 +246,13 @@ burst_case() {
     local server=$1 report=$2 runs=200 budget_us=1000000
     local pids=() i
     for ((i = 0; i < runs; i++)); do
-        # The span from before the start to after the end can only be longer than the run.
+        # The span from before the start to after the end can only be longer
+        # than the run. At the lowest priority: the burst must not hold up the
+        # timed runs of the tests beside it, and slower runs only give more
+        # [] after the budget.
         (
             start=${EPOCHREALTIME/[.,]/}
-            env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
+            nice -n 19 env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
                 >"$E2E_DIR/burst.$i" 2>/dev/null </dev/null
             echo "$? $((${EPOCHREALTIME/[.,]/} - start))" >"$E2E_DIR/burst.$i.run"
         ) &
