@@ -114,8 +114,9 @@ int main(int argc, char** argv) {
         else if (arg == "--no-buffer")
             draws = false;
         else {
-            std::fprintf(stderr,
-                         "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N] [--no-buffer]\n");
+            std::fprintf(
+                stderr,
+                "usage: wayland_test_window [--title TEXT] [--app-id ID] [--minimize] [--count N] [--no-buffer]\n");
             return 64;
         }
     }
