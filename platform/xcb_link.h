@@ -93,7 +93,7 @@ std::vector<std::uint32_t> propertyWords(const xcb_get_property_reply_t* reply);
 std::vector<xcb_window_t> treeChildren(const xcb_query_tree_reply_t* reply);
 // The (client, pid) pairs of an X Resource client-ids reply.
 struct ClientPid {
-    std::uint32_t client;  // the spec's client: a window or resource id, 0 for "every client"
+    std::uint32_t client;  // the id the query named: a window or resource of the client, 0 for every client
     std::int32_t pid;
 };
 std::vector<ClientPid> clientPids(const xcb_res_query_client_ids_reply_t* reply);
