@@ -58,6 +58,7 @@ else()
     platform/xdg_running_applications.cpp
     platform/procfs_process_cache.cpp
     platform/procfs_open_sockets.cpp
+    platform/procfs_process_list.cpp
     platform/posix_folder_listing.cpp
     platform/netlink_unix_sockets.cpp
     platform/posix_quiet_process.cpp
@@ -84,6 +85,7 @@ else()
     platform/procfs_xwayland_display.cpp
     platform/procfs_process_cache.cpp
     platform/procfs_open_sockets.cpp
+    platform/procfs_process_list.cpp
     platform/posix_folder_listing.cpp
     platform/netlink_unix_sockets.cpp
     platform/xcb_xwayland_check.cpp

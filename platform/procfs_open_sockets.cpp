@@ -15,6 +15,7 @@
 
 #include "posix_folder_listing.h"
 #include "posix_unique_fd.h"
+#include "procfs_process_list.h"
 
 namespace platform {
 namespace {
@@ -30,15 +31,18 @@ std::optional<SocketInode> socketInode(std::string_view target) {
     return inode;
 }
 
+// How much of a process's descriptors a visit saw.
+enum class Seen { none, part, all };
+
 // Calls `visit` with the inode of each socket among the process's
-// descriptors, newest descriptor first, until it returns false.
+// descriptors, newest descriptor first, until it returns false: none where
+// we may not look, part where the listing was cut short.
 template <typename Visit>
-void visitOpenSockets(std::int32_t pid, Visit visit) {
+Seen visitOpenSockets(std::int32_t pid, Visit visit) {
     const UniqueFd folder(open(("/proc/" + std::to_string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return;
-    // A listing cut short can only find fewer sockets than there are.
+    if (!folder) return Seen::none;
     std::vector<int> descriptors;
-    listFolder(folder.get(), [&](std::string_view name, unsigned char) {
+    const bool whole = listFolder(folder.get(), [&](std::string_view name, unsigned char) {
         int fd = 0;
         const char* end = name.data() + name.size();
         if (!name.empty() && std::from_chars(name.data(), end, fd).ptr == end) descriptors.push_back(fd);
@@ -50,8 +54,9 @@ void visitOpenSockets(std::int32_t pid, Visit visit) {
         const ssize_t length = readlinkat(folder.get(), std::to_string(fd).c_str(), target, sizeof target);
         if (length <= 0 || length == ssize_t(sizeof target)) continue;
         if (const auto inode = socketInode(std::string_view(target, std::size_t(length))))
-            if (!visit(*inode)) return;
+            if (!visit(*inode)) break;
     }
+    return whole ? Seen::all : Seen::part;
 }
 
 }  // namespace
@@ -76,17 +81,19 @@ std::map<SocketInode, std::set<std::int32_t>> holdersOfSockets(const std::set<So
     std::map<SocketInode, std::set<std::int32_t>> holders;
     for (const SocketInode socket : sockets) holders[socket];
     if (sockets.empty()) return holders;
-    const UniqueFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (proc.get() < 0) return holders;
-    listFolder(proc.get(), [&](std::string_view name, unsigned char) {
-        std::int32_t pid = 0;
-        const char* end = name.data() + name.size();
-        if (name.empty() || std::from_chars(name.data(), end, pid).ptr != end || pid <= 0) return;
-        visitOpenSockets(pid, [&](SocketInode inode) {
+    // A process whose descriptors we may not read is passed over; a listing
+    // cut short, of /proc or of a process's descriptors, may hide a second
+    // holder of any of the sockets.
+    bool whole = true;
+    const bool listed = forEachProcess("", [&](std::int32_t pid) {
+        const Seen seen = visitOpenSockets(pid, [&](SocketInode inode) {
             if (const auto found = holders.find(inode); found != holders.end()) found->second.insert(pid);
             return true;
         });
+        if (seen == Seen::part) whole = false;
     });
+    if (!listed || !whole)
+        for (auto& held : holders) held.second.clear();
     return holders;
 }
 

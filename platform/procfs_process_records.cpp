@@ -5,25 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
-
-#include "posix_folder_listing.h"
 #include "posix_regular_file.h"
-#include "posix_unique_fd.h"
 #include "procfs_process_cache.h"
+#include "procfs_process_list.h"
 
 namespace platform {
-namespace {
-
-std::optional<std::int32_t> pidOfName(std::string_view name) {
-    std::int32_t pid = 0;
-    const char* end = name.data() + name.size();
-    const auto [last, error] = std::from_chars(name.data(), end, pid);
-    if (error != std::errc() || last != end || pid <= 0) return std::nullopt;
-    return pid;
-}
-
-}  // namespace
 
 std::string ProcfsProcessRecords::entry(const char* name) const {
     return root_ + "/proc/" + std::to_string(pid_) + "/" + name;
@@ -58,17 +44,12 @@ bool ProcfsProcessRecords::isFile(const std::string& path) {
 
 std::vector<std::int32_t> processesWithNamespacePid(const std::string& root, std::int32_t namespacePid) {
     std::vector<std::int32_t> found;
-    const std::string proc = root + "/proc";
-    const UniqueFd listing(open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!listing) return found;
-    listFolder(listing.get(), [&](std::string_view name, unsigned char) {
-        const auto pid = pidOfName(name);
-        if (!pid) return;
+    forEachProcess(root, [&](std::int32_t pid) {
         // Only a process in a pid namespace of its own can have stated another pid.
-        const auto status = readKnownFile(AT_FDCWD, (proc + "/" + std::string(name) + "/status").c_str());
+        const auto status = readKnownFile(AT_FDCWD, (root + "/proc/" + std::to_string(pid) + "/status").c_str());
         if (!status) return;
         const auto pids = xdg::namespacePids(*status);
-        if (pids.size() >= 2 && pids.back() == namespacePid) found.push_back(*pid);
+        if (pids.size() >= 2 && pids.back() == namespacePid) found.push_back(pid);
     });
     return found;
 }

@@ -11,6 +11,7 @@
 #include "posix_regular_file.h"
 #include "posix_unique_fd.h"
 #include "procfs_process_cache.h"
+#include "procfs_process_list.h"
 #include "procfs_socket_holder.h"
 
 namespace platform {
@@ -62,8 +63,9 @@ std::vector<pid_t> childrenOf(pid_t pid) {
         }
     }
     if (listed) return children;
-    for (const std::string& entry : namesIn("/proc"))
-        if (const auto other = number(entry); other > 0 && parentOf(*other) == pid) children.push_back(*other);
+    forEachProcess("", [&](std::int32_t other) {
+        if (parentOf(other) == pid) children.push_back(other);
+    });
     return children;
 }
 
