@@ -290,9 +290,9 @@ std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const Loca
             }
             slotOfPid.emplace(*pid, processes.size());
         }
+        if (!pid && running) unaccountedRecords = true;
         const auto claimedPid = parsePid(view[kClaimedPid]);
         // Each client makes one entry at most, and its properties are read no more.
-        if (!pid && running) unaccountedRecords = true;
         processes.push_back(
             {running, pid, appId, portalAppId(snapshot, view), claimedPid, std::move(entry.client->properties)});
     }

@@ -4,14 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pulse_protocol_big_endian.h"
 #include "utf8_text.h"
 
 namespace platform::pulse::protocol {
 namespace {
-
-std::uint32_t big32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
-}
 
 // As the servers accept a key: printable ASCII, not empty.
 bool isValidKey(std::string_view key) {
@@ -57,7 +54,7 @@ bool TagReader::skipCounted(std::uint8_t tag, std::size_t itemSize) {
 std::optional<std::uint32_t> TagReader::u32() {
     const std::uint8_t* body = nullptr;
     if (!expect(tag::kU32) || !take(4, body)) return std::nullopt;
-    return big32(body);
+    return readBig32(body);
 }
 
 std::optional<std::uint8_t> TagReader::u8() {
@@ -96,7 +93,7 @@ std::optional<std::optional<std::string_view>> TagReader::string() {
 std::optional<std::string_view> TagReader::arbitrary() {
     const std::uint8_t* body = nullptr;
     if (!expect(tag::kArbitrary) || !take(4, body)) return std::nullopt;
-    const std::uint32_t size = big32(body);
+    const std::uint32_t size = readBig32(body);
     if (!take(size, body)) return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(body), size);
 }
@@ -123,14 +120,9 @@ bool TagReader::skipFormatInfo() {
     return expect(tag::kFormatInfo) && u8() && propertyList(nullptr);
 }
 
-void TagWriter::put32(std::uint32_t value) {
-    const char body[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    bytes_.append(body, 4);
-}
-
 TagWriter& TagWriter::u32(std::uint32_t value) {
     bytes_.push_back(char(tag::kU32));
-    put32(value);
+    appendBig32(bytes_, value);
     return *this;
 }
 
@@ -158,21 +150,21 @@ TagWriter& TagWriter::string(std::optional<std::string_view> value) {
 
 TagWriter& TagWriter::arbitrary(std::string_view bytes) {
     bytes_.push_back(char(tag::kArbitrary));
-    put32(std::uint32_t(bytes.size()));
+    appendBig32(bytes_, std::uint32_t(bytes.size()));
     bytes_.append(bytes);
     return *this;
 }
 
 TagWriter& TagWriter::usec(std::uint64_t value) {
     bytes_.push_back(char(tag::kUsec));
-    put32(std::uint32_t(value >> 32));
-    put32(std::uint32_t(value));
+    appendBig32(bytes_, std::uint32_t(value >> 32));
+    appendBig32(bytes_, std::uint32_t(value));
     return *this;
 }
 
 TagWriter& TagWriter::volume(std::uint32_t value) {
     bytes_.push_back(char(tag::kVolume));
-    put32(value);
+    appendBig32(bytes_, value);
     return *this;
 }
 
@@ -180,7 +172,7 @@ TagWriter& TagWriter::sampleSpec(std::uint8_t format, std::uint8_t channels, std
     bytes_.push_back(char(tag::kSampleSpec));
     bytes_.push_back(char(format));
     bytes_.push_back(char(channels));
-    put32(rate);
+    appendBig32(bytes_, rate);
     return *this;
 }
 
@@ -194,7 +186,7 @@ TagWriter& TagWriter::channelMap(std::span<const std::uint8_t> positions) {
 TagWriter& TagWriter::cvolume(std::span<const std::uint32_t> volumes) {
     bytes_.push_back(char(tag::kCVolume));
     bytes_.push_back(char(volumes.size()));
-    for (const auto volume : volumes) put32(volume);
+    for (const auto volume : volumes) appendBig32(bytes_, volume);
     return *this;
 }
 

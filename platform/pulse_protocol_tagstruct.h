@@ -109,7 +109,6 @@ public:
     const std::string& bytes() const { return bytes_; }
 
 private:
-    void put32(std::uint32_t value);
     std::string bytes_;
 };
 
