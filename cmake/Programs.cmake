@@ -1,22 +1,16 @@
 # SPDX-License-Identifier: MIT
-# One program: its portable core and the backend the build selected as
-# libraries, which the unit tests link too, and the executable of its thin
-# main.cpp over them.
+# One program: its portable core as a library, which the unit tests link
+# too, and the executable of its thin main.cpp over the core and the backend
+# library the build selected. The core sees only the capability headers.
 function(add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "CORE;BACKEND;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BACKEND" "CORE;LIBRARIES")
   add_library(${name}_core STATIC ${arg_CORE})
   target_include_directories(${name}_core PUBLIC ${name})
-  target_link_libraries(${name}_core PUBLIC platform_core)
+  target_link_libraries(${name}_core PUBLIC platform)
   enable_warnings(${name}_core)
 
-  # The backend as a library too, which the unit tests link instead of
-  # compiling its sources again.
-  add_library(${name}_backend STATIC ${arg_BACKEND})
-  target_link_libraries(${name}_backend PUBLIC platform_core ${arg_LIBRARIES})
-  enable_warnings(${name}_backend)
-
   add_executable(${name} ${name}/main.cpp)
-  target_link_libraries(${name} PRIVATE ${name}_core ${name}_backend)
+  target_link_libraries(${name} PRIVATE ${name}_core ${arg_BACKEND} platform_posix ${arg_LIBRARIES})
   enable_warnings(${name})
   if(STATIC_RUNTIME AND NOT APPLE)
     # Loading the shared runtime is a good part of a short run's start-up;

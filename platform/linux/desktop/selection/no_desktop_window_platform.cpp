@@ -3,7 +3,7 @@
 
 #include <poll.h>
 
-#include "dummy_running_applications.h"
+#include "no_desktop_running_applications.h"
 #include "posix_unix_socket.h"
 
 namespace platform {
@@ -29,7 +29,7 @@ WindowPlatform openNoDesktopWindowPlatform() {
     return {
         std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
         std::make_unique<NoWindows>(),
-        std::make_unique<DummyRunningApplications>(),
+        std::make_unique<NoDesktopRunningApplications>(),
         std::make_unique<SleepingRunLoop>(),
     };
 }

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-class DummyRunningApplications final : public RunningApplications {
+class NoDesktopRunningApplications final : public RunningApplications {
 public:
     std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t) override {
         return nullptr;
