@@ -12,7 +12,7 @@ constexpr platform::WindowListOptions kOnScreenWithoutDesktop =
     platform::kListOnScreenOnly | platform::kListExcludingDesktop;
 }  // namespace
 
-int run(std::span<const std::string_view> arguments, const Platform& platform, std::ostream&) {
+int run(std::span<const std::string_view> arguments, const Platform& platform) {
     if (arguments.size() != 2) return kUsage;
     const auto givenPid = parsePidText(arguments[1]);
     if (!givenPid) return kUsage;

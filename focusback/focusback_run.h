@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The whole focusback run: command line, owner selection, activation.
-#include <ostream>
 #include <span>
 #include <string_view>
 
@@ -19,8 +18,8 @@ struct Platform {
     platform::RunLoop& runLoop;
 };
 
-// `arguments` holds the invocation name and the arguments. Nothing is ever
-// written to `out`: the outcome is the returned exit status alone.
-int run(std::span<const std::string_view> arguments, const Platform& platform, std::ostream& out);
+// `arguments` holds the invocation name and the arguments. The outcome is
+// the returned exit status alone: a run prints nothing.
+int run(std::span<const std::string_view> arguments, const Platform& platform);
 
 }  // namespace focusback

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +10,5 @@ int main(int argc, char** argv) {
     platform::runQuietly();
     const std::vector<std::string_view> arguments(argv, argv + argc);
     platform::WindowPlatform backend = platform::openWindowPlatform();
-    return focusback::run(arguments, {*backend.version, *backend.windows, *backend.applications, *backend.runLoop},
-                          std::cout);
+    return focusback::run(arguments, {*backend.version, *backend.windows, *backend.applications, *backend.runLoop});
 }

@@ -69,17 +69,20 @@ public:
     virtual std::unique_ptr<WindowCursor> copyWindowInfo(WindowListOptions option, WindowNumber relativeToWindow) = 0;
 };
 
-// A cursor over a list the platform delivers whole. All or nothing: unless
-// the value is a list whose every element is a dictionary with text keys, the
-// cursor delivers no window at all.
-class WholeListCursor final : public WindowCursor {
+// A cursor over windows the platform already holds in full.
+class ListedWindowsCursor final : public WindowCursor {
 public:
-    explicit WholeListCursor(std::optional<PlatformValue> list);
+    explicit ListedWindowsCursor(std::vector<ListedWindow> windows) : windows_(std::move(windows)) {}
     std::optional<ListedWindow> next() override;
 
 private:
-    PlatformValue::List windows_;
+    std::vector<ListedWindow> windows_;
     std::size_t at_ = 0;
 };
+
+// A cursor over a list the platform delivers whole. All or nothing: unless
+// the value is a list whose every element is a dictionary with text keys, the
+// cursor delivers no window at all.
+ListedWindowsCursor wholeListCursor(std::optional<PlatformValue> list);
 
 }  // namespace platform

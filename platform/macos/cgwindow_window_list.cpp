@@ -65,7 +65,7 @@ public:
         list.reserve(static_cast<std::size_t>(count));
         for (CFIndex i = 0; i < count; ++i) list.push_back(toWindow(CFArrayGetValueAtIndex(windows, i)));
         CFRelease(windows);
-        return std::make_unique<WholeListCursor>(PlatformValue{std::move(list)});
+        return std::make_unique<ListedWindowsCursor>(wholeListCursor(PlatformValue{std::move(list)}));
     }
 };
 

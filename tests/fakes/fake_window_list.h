@@ -59,13 +59,13 @@ public:
         relativeTo = r;
         note(journal, "window list");
         if (!reply) return nullptr;
-        return std::make_unique<Cursor>(*this, platform::WholeListCursor(reply));
+        return std::make_unique<Cursor>(*this, platform::wholeListCursor(reply));
     }
 
 private:
     class Cursor final : public platform::WindowCursor {
     public:
-        Cursor(FakeWindowList& owner, platform::WholeListCursor whole) : owner_(owner), whole_(std::move(whole)) {}
+        Cursor(FakeWindowList& owner, platform::ListedWindowsCursor whole) : owner_(owner), whole_(std::move(whole)) {}
         std::optional<platform::ListedWindow> next() override {
             auto window = whole_.next();
             if (!window) return std::nullopt;
@@ -76,7 +76,7 @@ private:
 
     private:
         FakeWindowList& owner_;
-        platform::WholeListCursor whole_;
+        platform::ListedWindowsCursor whole_;
     };
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "fake_run_loop.h"
@@ -34,7 +35,10 @@ protected:
     }
 
     int run(std::vector<std::string_view> arguments) {
-        const int status = focusback::run(arguments, {version, windows, applications, runLoop}, out);
+        // Whatever reached standard output during the run would be in `out`.
+        std::streambuf* const standardOutput = std::cout.rdbuf(out.rdbuf());
+        const int status = focusback::run(arguments, {version, windows, applications, runLoop});
+        std::cout.rdbuf(standardOutput);
         EXPECT_EQ(out.str(), "") << "focusback never prints";
         return status;
     }

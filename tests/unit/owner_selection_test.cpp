@@ -23,7 +23,7 @@ protected:
         applications.applications[40].activationPolicy = kAccessory;
     }
     std::optional<std::int32_t> selected(PlatformValue::List windows) {
-        platform::WholeListCursor cursor(list(std::move(windows)));
+        platform::ListedWindowsCursor cursor = platform::wholeListCursor(list(std::move(windows)));
         const auto owner = frontmostOwner(cursor, applications);
         if (!owner.application) return std::nullopt;
         return owner.application->processIdentifier();

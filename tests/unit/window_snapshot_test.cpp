@@ -17,7 +17,7 @@ using focusback::exactInt64;
 using focusback::windowInfo;
 
 std::vector<focusback::WindowInfo> readAll(std::optional<PlatformValue> list) {
-    platform::WholeListCursor cursor(std::move(list));
+    platform::ListedWindowsCursor cursor = platform::wholeListCursor(std::move(list));
     std::vector<focusback::WindowInfo> windows;
     while (const auto window = cursor.next()) windows.push_back(*windowInfo(window->info));
     return windows;

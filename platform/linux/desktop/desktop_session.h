@@ -34,15 +34,4 @@ public:
     virtual void boundWaitsBy(MonotonicClock::time_point limit) = 0;
 };
 
-// A cursor over windows a session already holds in full.
-class ListedWindowsCursor final : public WindowCursor {
-public:
-    explicit ListedWindowsCursor(std::vector<ListedWindow> windows) : windows_(std::move(windows)) {}
-    std::optional<ListedWindow> next() override;
-
-private:
-    std::vector<ListedWindow> windows_;
-    std::size_t at_ = 0;
-};
-
 }  // namespace platform

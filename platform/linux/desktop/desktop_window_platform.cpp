@@ -75,11 +75,6 @@ private:
 
 }  // namespace
 
-std::optional<ListedWindow> ListedWindowsCursor::next() {
-    if (at_ >= windows_.size()) return std::nullopt;
-    return std::move(windows_[at_++]);
-}
-
 WindowPlatform desktopWindowPlatform(std::shared_ptr<DesktopSession> session) {
     return {
         // The desktops' activation is the cooperative kind that macOS 14 introduced.
