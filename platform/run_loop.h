@@ -7,6 +7,8 @@
 namespace platform {
 
 using MonotonicClock = std::chrono::steady_clock;
+// A moment by which a wait gives up.
+using Deadline = MonotonicClock::time_point;
 
 class RunLoop {
 public:

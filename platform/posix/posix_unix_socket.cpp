@@ -14,27 +14,9 @@
 namespace platform {
 namespace {
 
-constexpr int kFullQueueRetryMs = 5;
-
-// Waits for `events` on `fd`, retrying after signals, until the deadline.
-bool waitFor(int fd, short events, Deadline deadline) {
-    for (;;) {
-        pollfd descriptor{fd, events, 0};
-        const int ready = poll(&descriptor, 1, millisecondsLeft(deadline));
-        if (ready > 0) return true;
-        if (ready == 0) return false;
-        if (errno != EINTR) return false;
-        if (MonotonicClock::now() >= deadline) return false;
-    }
-}
+constexpr auto kFullQueueRetry = std::chrono::milliseconds(5);
 
 }  // namespace
-
-int millisecondsLeft(Deadline deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - MonotonicClock::now()).count();
-    if (left <= 0) return 0;
-    return left > 60'000 ? 60'000 : int(left);
-}
 
 UniqueFd connectSocket(int family, const sockaddr* address, socklen_t length, Deadline deadline) {
     UniqueFd fd{socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
@@ -45,13 +27,12 @@ UniqueFd connectSocket(int family, const sockaddr* address, socklen_t length, De
         if (errno == EAGAIN) {
             // A full listen queue refuses without starting a connection (and the
             // socket polls writable all the same): ask again shortly, until the deadline.
-            const int left = millisecondsLeft(deadline);
-            if (left == 0) return {};
-            poll(nullptr, 0, std::min(left, kFullQueueRetryMs));
+            if (MonotonicClock::now() >= deadline) return {};
+            sleepUntil(std::min(deadline, MonotonicClock::now() + kFullQueueRetry));
             continue;
         }
         if (errno != EINPROGRESS) return {};
-        if (!waitFor(fd.get(), POLLOUT, deadline)) return {};
+        if (!waitForEvents(fd.get(), POLLOUT, deadline)) return {};
         int error = 0;
         socklen_t errorLength = sizeof error;
         if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0) return {};
@@ -85,7 +66,7 @@ bool writeAll(int fd, std::string_view bytes, Deadline deadline) {
         }
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLOUT, deadline)) return false;
+            if (!waitForEvents(fd, POLLOUT, deadline)) return false;
             continue;
         }
         return false;
@@ -105,7 +86,7 @@ bool readExactly(int fd, void* buffer, std::size_t size, Deadline deadline) {
         if (got == 0) return false;  // the peer closed the connection
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitFor(fd, POLLIN, deadline)) return false;
+            if (!waitForEvents(fd, POLLIN, deadline)) return false;
             continue;
         }
         return false;
@@ -113,12 +94,5 @@ bool readExactly(int fd, void* buffer, std::size_t size, Deadline deadline) {
     return true;
 }
 
-bool waitReadable(int fd, Deadline deadline) {
-    return waitFor(fd, POLLIN, deadline);
-}
-
-bool waitWritable(int fd, Deadline deadline) {
-    return waitFor(fd, POLLOUT, deadline);
-}
 
 }  // namespace platform

@@ -12,15 +12,10 @@
 #include <string_view>
 
 #include "posix_unique_fd.h"
+#include "posix_poll.h"
 #include "run_loop.h"
 
 namespace platform {
-
-using Deadline = MonotonicClock::time_point;
-
-// Milliseconds left until `deadline`, rounded up, 0 once it has passed: the
-// timeout to give poll(2).
-int millisecondsLeft(Deadline deadline);
 
 // A non-blocking, close-on-exec stream connection to `address`; empty when
 // nothing listens there or the deadline passes first. A local listener whose
@@ -40,9 +35,5 @@ bool writeAll(int fd, std::string_view bytes, Deadline deadline);
 // Reads exactly `size` bytes into `buffer`, or fails the same way.
 bool readExactly(int fd, void* buffer, std::size_t size, Deadline deadline);
 
-// Waits until `fd` is readable or the deadline passes; true when readable.
-bool waitReadable(int fd, Deadline deadline);
-// The same for writing.
-bool waitWritable(int fd, Deadline deadline);
 
 }  // namespace platform

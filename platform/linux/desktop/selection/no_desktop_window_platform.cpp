@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "no_desktop_window_platform.h"
 
-#include <poll.h>
-
 #include "no_desktop_running_applications.h"
-#include "posix_unix_socket.h"
+#include "posix_poll.h"
 
 namespace platform {
 namespace {
@@ -17,9 +15,7 @@ public:
 class SleepingRunLoop final : public RunLoop {
 public:
     MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
-    void runUntil(MonotonicClock::time_point date) override {
-        while (const int left = millisecondsLeft(date)) poll(nullptr, 0, left);
-    }
+    void runUntil(MonotonicClock::time_point date) override { sleepUntil(date); }
     void boundWaitsBy(MonotonicClock::time_point) override {}
 };
 
