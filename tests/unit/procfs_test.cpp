@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "netlink_unix_sockets.h"
 #include "procfs_local_host.h"
@@ -219,6 +220,49 @@ TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
     for (const int fd : {server, other, first, second, elsewhere, pending, accepted[0], accepted[1], accepted[2]})
         close(fd);
     fs::remove_all(folder);
+}
+
+// Many processes, each the one holder of a socket of its own: every one is
+// found, whichever part of the walk reads it, and nothing more.
+TEST(ProcfsOpenSocketsTest, FindsEachHolderAmongManyProcesses) {
+    constexpr int kChildren = 48;
+    std::vector<pid_t> children;
+    std::map<platform::SocketInode, std::set<std::int32_t>> expected;
+    std::vector<int> kept;  // our ends
+    for (int i = 0; i < kChildren; ++i) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pair[0]);
+            for (const int fd : kept) close(fd);
+            // Our end is ours alone once the child writes.
+            const char ready = 1;
+            if (write(pair[1], &ready, 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+        close(pair[1]);
+        char ready = 0;
+        ASSERT_EQ(read(pair[0], &ready, 1), 1);
+        kept.push_back(pair[0]);
+        expected[socketInode(pair[0])] = {getpid()};
+        const auto peer = platform::lookUpUnixSocket(socketInode(pair[0]));
+        ASSERT_TRUE(peer.has_value());
+        expected[peer->peer] = {child};
+    }
+    expected[0x7FFFFFF0u] = {};  // no such socket
+    std::set<platform::SocketInode> sockets;
+    for (const auto& held : expected) sockets.insert(held.first);
+    EXPECT_EQ(platform::holdersOfSockets(sockets), expected);
+
+    for (const pid_t child : children) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    for (const int fd : kept) close(fd);
 }
 
 }  // namespace
