@@ -2,11 +2,9 @@
 #include "procfs_open_sockets.h"
 
 #include <fcntl.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -14,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "posix_folder_listing.h"
@@ -88,96 +85,6 @@ Seen visitEveryOpenSocket(int proc, std::int32_t pid, Visit visit) {
     return whole ? Seen::all : Seen::part;
 }
 
-// One walk of every process's descriptors, shared by threads that each take
-// the next few pids. Reading /proc is the kernel's work, and it runs side by
-// side; starting a thread is not cheap, so each walker starts up to two more
-// before it walks, and the first lists /proc while they start.
-class SharedWalk {
-public:
-    struct Holding {
-        SocketInode socket;
-        std::int32_t pid;
-    };
-
-    SharedWalk(const std::set<SocketInode>& sockets, int proc, std::size_t walkers)
-        : sockets_(sockets), proc_(proc), found_(walkers) {}
-
-    // Runs on the calling thread as the first walker; true when every
-    // process was listed and each one's descriptors were seen whole or not at all.
-    bool run() {
-        walker(0, true);
-        return !cutShort_;
-    }
-    const std::vector<std::vector<Holding>>& found() const { return found_; }
-
-private:
-    static constexpr std::size_t kPidsPerTake = 8;
-
-    void walker(std::size_t index, bool lists) {
-        std::thread started[2];
-        for (std::size_t k = 0; k < 2; ++k) {
-            const std::size_t next = 2 * index + 1 + k;
-            if (next >= found_.size()) break;
-            try {
-                started[k] = std::thread(&SharedWalk::walker, this, next, false);
-            } catch (...) {
-                break;  // no thread to be had: the others take its share
-            }
-        }
-        if (lists) {
-            try {
-                if (!forEachProcess("", [&](std::int32_t pid) { pids_.push_back(pid); })) cutShort_ = true;
-            } catch (...) {
-                cutShort_ = true;
-            }
-            listed_.store(true, std::memory_order_release);
-            listed_.notify_all();
-        } else {
-            listed_.wait(false, std::memory_order_acquire);
-        }
-        walk(found_[index]);
-        for (std::thread& thread : started)
-            if (thread.joinable()) thread.join();
-    }
-
-    void walk(std::vector<Holding>& found) {
-        try {
-            for (;;) {
-                const std::size_t first = next_.fetch_add(kPidsPerTake, std::memory_order_relaxed);
-                if (first >= pids_.size() || cutShort_.load(std::memory_order_relaxed)) return;
-                const std::size_t last = std::min(pids_.size(), first + kPidsPerTake);
-                for (std::size_t at = first; at < last; ++at) {
-                    const std::int32_t pid = pids_[at];
-                    const Seen seen = visitEveryOpenSocket(proc_, pid, [&](SocketInode inode) {
-                        if (sockets_.count(inode)) found.push_back({inode, pid});
-                    });
-                    if (seen == Seen::part) cutShort_ = true;
-                }
-            }
-        } catch (...) {  // out of memory: what this walker would have seen is unknown
-            cutShort_ = true;
-        }
-    }
-
-    const std::set<SocketInode>& sockets_;
-    const int proc_;
-    std::vector<std::int32_t> pids_;  // written before listed_, read after
-    std::atomic<bool> listed_{false};
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> cutShort_{false};
-    std::vector<std::vector<Holding>> found_;  // one list per walker
-};
-
-// Up to this many walkers, one for each so many processes: more gain
-// little, the kernel's own locks being shared.
-constexpr std::size_t kMostWalkers = 8;
-constexpr std::size_t kProcessesPerWalker = 64;
-
-std::size_t walkersFor(std::size_t processes) {
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(processes / kProcessesPerWalker, 1, std::min(kMostWalkers, processors));
-}
-
 }  // namespace
 
 std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketInode)>& counts, std::size_t enough) {
@@ -203,15 +110,18 @@ std::map<SocketInode, std::set<std::int32_t>> holdersOfSockets(const std::set<So
     // Only a walk of every process shows that a socket has no second holder.
     // A process whose descriptors we may not read is passed over; a listing
     // cut short, of /proc or of a process's descriptors, may hide a second
-    // holder of any of the sockets, so then no holder is known. The system's
-    // count of tasks (threads included, in 16 bits) only sizes the walk.
+    // holder of any of the sockets, so then no holder is known.
     const UniqueFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct sysinfo system {};
-    if (!proc || sysinfo(&system) != 0) return holders;
-    SharedWalk walk(sockets, proc.get(), walkersFor(system.procs));
-    if (!walk.run()) return holders;
-    for (const auto& part : walk.found())
-        for (const auto& holding : part) holders[holding.socket].insert(holding.pid);
+    if (!proc) return holders;
+    bool whole = true;
+    const bool listed = forEachProcess("", [&](std::int32_t pid) {
+        const Seen seen = visitEveryOpenSocket(proc.get(), pid, [&](SocketInode inode) {
+            if (const auto found = holders.find(inode); found != holders.end()) found->second.insert(pid);
+        });
+        if (seen == Seen::part) whole = false;
+    });
+    if (!listed || !whole)
+        for (auto& held : holders) held.second.clear();
     return holders;
 }
 

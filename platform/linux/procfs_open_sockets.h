@@ -19,9 +19,8 @@ std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketIn
 std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sockets, std::size_t enough);
 
 // Every one of `sockets`, with the processes that hold it: each process of
-// /proc whose descriptors we may read, looked at once, by a few threads side
-// by side on a system of many processes. Where a listing was cut short, no
-// holder of any: the walk cannot tell one holder from two.
+// /proc whose descriptors we may read, looked at once. Where a listing was
+// cut short, no holder of any: the walk cannot tell one holder from two.
 std::map<SocketInode, std::set<std::int32_t>> holdersOfSockets(const std::set<SocketInode>& sockets);
 
 }  // namespace platform
