@@ -99,8 +99,12 @@ else()
     platform/desktop_window_platform.cpp
     platform/posix_quiet_process.cpp
   )
+  # libsystemd is loaded at run time, only by the bus backends: its headers
+  # only, no link.
+  add_library(sdbus_headers INTERFACE)
+  target_include_directories(sdbus_headers INTERFACE ${LIBSYSTEMD_INCLUDE_DIRS})
   set(FOCUSBACK_BACKEND_LIBRARIES PkgConfig::XCB
-    PkgConfig::XCB_RANDR PkgConfig::LIBSYSTEMD nlohmann_json::nlohmann_json)
+    PkgConfig::XCB_RANDR sdbus_headers ${CMAKE_DL_LIBS} nlohmann_json::nlohmann_json)
 endif()
 
 # The sources both backends use are built once, in a library of their own.
