@@ -211,10 +211,13 @@ export class WindowService {
             });
     }
 
+    // The list is read at once, while the bus answers who calls (it changes
+    // nothing), and handed over only once the caller is known.
     ListWindowsAsync(_parameters, invocation) {
-        this._answer(invocation, () => {
+        let windows, failure;
+        try {
             const active = global.workspace_manager.get_active_workspace();
-            return packWindowRecords(global.display.sort_windows_by_stacking(allWindows()).reverse().map(window => [
+            windows = packWindowRecords(global.display.sort_windows_by_stacking(allWindows()).reverse().map(window => [
                 window.get_id(),
                 Math.max(window.get_pid(), 0),
                 typeNames.get(window.get_window_type()) ?? 'unknown',
@@ -223,6 +226,13 @@ export class WindowService {
                 window.located_on_workspace(active),
                 shownOpacity(window),
             ]));
+        } catch (error) {
+            failure = error;
+        }
+        this._answer(invocation, () => {
+            if (failure)
+                throw failure;
+            return windows;
         });
     }
 
