@@ -13,6 +13,9 @@ var six = typeof workspace.windowList === "function";
 function activeWindow() { return six ? workspace.activeWindow : workspace.activeClient; }
 function kind(w) {
     if (w.managed === false) return "popup";
+    // Each test below but the popup's is of the one window type, so a normal
+    // window (the most of them) is known after three reads, not seventeen.
+    if (w.normalWindow && !w.popupWindow) return "normal";
     if (w.desktopWindow) return "desktop";
     if (w.dock) return "dock";
     if (w.criticalNotification) return "criticalNotification";
