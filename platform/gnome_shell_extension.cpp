@@ -42,7 +42,7 @@ std::optional<std::vector<gnome::ShellWindow>> GnomeShellExtension::listWindows(
         int skipTaskbar = 0, minimized = 0, onActiveWorkspace = 0;
         std::uint32_t opacity = 0;
         const int read = sdBus().message_read(reply.get(), kWindowRecord, &id, &pid, &type, &skipTaskbar, &minimized,
-                                             &onActiveWorkspace, &opacity);
+                                              &onActiveWorkspace, &opacity);
         if (read < 0) return std::nullopt;  // a partial list is no list
         if (read == 0) break;
         windows.push_back({id, pid, type ? type : "", skipTaskbar != 0, minimized != 0, onActiveWorkspace != 0,
@@ -52,8 +52,9 @@ std::optional<std::vector<gnome::ShellWindow>> GnomeShellExtension::listWindows(
 }
 
 bool GnomeShellExtension::activate(std::uint64_t windowId, Deadline deadline) {
-    const auto activation = session_->start(owner_, kObjectPath, kInterface, "Activate", deadline,
-                                            [&](sd_bus_message* m) { return sdBus().message_append(m, "t", windowId); });
+    const auto activation =
+        session_->start(owner_, kObjectPath, kInterface, "Activate", deadline,
+                        [&](sd_bus_message* m) { return sdBus().message_append(m, "t", windowId); });
     // The shell answers in turn, and a Wayland window has the focus as soon as
     // it is activated: the first confirmation rides on the same trip.
     focused_ = session_->start(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
@@ -63,7 +64,8 @@ bool GnomeShellExtension::activate(std::uint64_t windowId, Deadline deadline) {
 }
 
 std::optional<std::int32_t> GnomeShellExtension::focusedPid(Deadline deadline) {
-    auto pending = focused_ ? std::move(focused_) : session_->start(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
+    auto pending =
+        focused_ ? std::move(focused_) : session_->start(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
     const auto reply = session_->reply(pending, deadline);
     std::int32_t pid = 0;
     if (!reply || sdBus().message_read(reply.get(), "i", &pid) <= 0 || pid <= 0) return std::nullopt;

@@ -36,7 +36,9 @@ constexpr auto kUnloadTime = 200ms;
 
 // The run's script, by our pid: a run killed before its guard unloaded it
 // leaves a name that no later run of the same pid can take.
-std::string pluginName() { return "focusback-" + std::to_string(getpid()); }
+std::string pluginName() {
+    return "focusback-" + std::to_string(getpid());
+}
 
 // One script loaded into KWin from a memfd, unloaded when it goes.
 class KwinScript {
@@ -216,12 +218,10 @@ std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& co
     // The name's owner must be the compositor itself, not a process that took
     // the name: the process behind the Wayland socket, or the one it handed
     // the socket to (Plasma's kwin_wayland_wrapper makes it for kwin_wayland).
-    const auto ownerCall = bus->startNameOwner(kKwinName, deadline);
-    const auto owner = bus->nameOwner(ownerCall, deadline);
+    const auto owner = bus->nameOwner(kKwinName, deadline);
     if (!owner) return std::nullopt;
     guard->watch(*owner);
-    const auto ownerPidCall = bus->startProcessIdOf(*owner, deadline);
-    const auto ownerPid = bus->processIdOf(ownerPidCall, deadline);
+    const auto ownerPid = bus->processIdOf(*owner, deadline);
     if (!ownerPid || (*ownerPid != compositor.pid && !holdsListeningSocket(*ownerPid, compositor.socketPath)))
         return std::nullopt;
     return desktopWindowPlatform(std::make_shared<KwinSession>(

@@ -60,7 +60,9 @@ const SdBusLibrary* sdBusLibrary() {
     return library ? &*library : nullptr;
 }
 
-const SdBusLibrary& sdBus() { return *sdBusLibrary(); }
+const SdBusLibrary& sdBus() {
+    return *sdBusLibrary();
+}
 
 struct SdBusSession::Served {
     const SdBusLibrary& sd;
@@ -128,8 +130,7 @@ bool SdBusSession::send(const std::string& destination, const std::string& path,
                         const std::function<int(sd_bus_message*)>& append) {
     const SdBusMessage request = methodCall(destination, path, interface, member, append);
     if (!request) return false;
-    if (sd_.message_set_expect_reply(request.get(), 0) < 0 || sd_.send(bus_, request.get(), nullptr) < 0)
-        return false;
+    if (sd_.message_set_expect_reply(request.get(), 0) < 0 || sd_.send(bus_, request.get(), nullptr) < 0) return false;
     return flush(deadline);
 }
 
@@ -137,8 +138,8 @@ SdBusMessage SdBusSession::methodCall(const std::string& destination, const std:
                                       const std::string& interface, const std::string& member,
                                       const std::function<int(sd_bus_message*)>& append) {
     sd_bus_message* raw = nullptr;
-    if (sd_.message_new_method_call(bus_, &raw, destination.c_str(), path.c_str(), interface.c_str(),
-                                    member.c_str()) < 0)
+    if (sd_.message_new_method_call(bus_, &raw, destination.c_str(), path.c_str(), interface.c_str(), member.c_str()) <
+        0)
         return nullptr;
     SdBusMessage request{raw};
     if (append && append(raw) < 0) return nullptr;
@@ -199,38 +200,21 @@ SdBusMessage SdBusSession::call(const std::string& destination, const std::strin
     return reply(start(destination, path, interface, member, deadline, append), deadline);
 }
 
-std::shared_ptr<SdBusSession::Pending> SdBusSession::startNameOwner(const std::string& name, Deadline deadline) {
-    return start("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner", deadline,
-                 [&](sd_bus_message* m) { return sd_.message_append(m, "s", name.c_str()); });
-}
-
 std::optional<std::string> SdBusSession::nameOwner(const std::string& name, Deadline deadline) {
-    return nameOwner(startNameOwner(name, deadline), deadline);
-}
-
-std::optional<std::string> SdBusSession::nameOwner(const std::shared_ptr<Pending>& pending, Deadline deadline) {
-    const auto answer = reply(pending, deadline);
+    const auto reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                            deadline, [&](sd_bus_message* m) { return sd_.message_append(m, "s", name.c_str()); });
     const char* owner = nullptr;
-    if (!answer || sd_.message_read(answer.get(), "s", &owner) < 0 || !owner) return std::nullopt;
+    if (!reply || sd_.message_read(reply.get(), "s", &owner) < 0 || !owner) return std::nullopt;
     return std::string(owner);
 }
 
-std::shared_ptr<SdBusSession::Pending> SdBusSession::startProcessIdOf(const std::string& name, Deadline deadline) {
-    return start("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                 "GetConnectionUnixProcessID", deadline,
-                 [&](sd_bus_message* m) { return sd_.message_append(m, "s", name.c_str()); });
-}
-
-std::optional<pid_t> SdBusSession::processIdOf(const std::shared_ptr<Pending>& pending, Deadline deadline) {
-    const auto answer = reply(pending, deadline);
-    std::uint32_t pid = 0;
-    if (!answer || sd_.message_read(answer.get(), "u", &pid) < 0 || pid == 0 || pid > 0x7FFFFFFFu)
-        return std::nullopt;
-    return pid_t(pid);
-}
-
 std::optional<pid_t> SdBusSession::processIdOf(const std::string& name, Deadline deadline) {
-    return processIdOf(startProcessIdOf(name, deadline), deadline);
+    const auto reply =
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+             deadline, [&](sd_bus_message* m) { return sd_.message_append(m, "s", name.c_str()); });
+    std::uint32_t pid = 0;
+    if (!reply || sd_.message_read(reply.get(), "u", &pid) < 0 || pid == 0 || pid > 0x7FFFFFFFu) return std::nullopt;
+    return pid_t(pid);
 }
 
 void SdBusSession::serve(const std::string& path, std::function<bool(sd_bus_message*)> handler) {

@@ -118,17 +118,11 @@ public:
     bool send(const std::string& destination, const std::string& path, const std::string& interface,
               const std::string& member, Deadline deadline, const std::function<int(sd_bus_message*)>& append = {});
 
-    // The unique name that owns `name` now, as the bus says; or as a started
-    // GetNameOwner call's reply says.
+    // The unique name that owns `name` now, as the bus says.
     std::optional<std::string> nameOwner(const std::string& name, Deadline deadline);
-    std::shared_ptr<Pending> startNameOwner(const std::string& name, Deadline deadline);
-    std::optional<std::string> nameOwner(const std::shared_ptr<Pending>& pending, Deadline deadline);
     // The pid of the process behind a bus name, as the bus daemon learned it
     // from the kernel when that process connected.
     std::optional<pid_t> processIdOf(const std::string& name, Deadline deadline);
-    // The same, from a started GetConnectionUnixProcessID call.
-    std::shared_ptr<Pending> startProcessIdOf(const std::string& name, Deadline deadline);
-    std::optional<pid_t> processIdOf(const std::shared_ptr<Pending>& pending, Deadline deadline);
 
     // Calls to `path` on our own name go to `handler`, which sees each call.
     // The session replies with an empty return after the handler, unless the
