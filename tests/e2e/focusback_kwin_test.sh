@@ -20,10 +20,10 @@ echo "# $("$E2E_DIR/kwin_wayland" --version 2>/dev/null), XWayland on $DISPLAY"
 # Each run leaves its pid in run.pid, for its scripts' names.
 FOCUSBACK_RUN=(sh -c 'echo $$ >"$0.pid"; exec "$@"' "$E2E_DIR/run" "$FOCUSBACK")
 active_is() { [ "$(kwin_active)" = "$1" ]; }
-scripts_unloaded() {  # those of the last run
+scripts_unloaded() {  # the one of the last run
     local pid
     pid=$(cat "$E2E_DIR/run.pid")
-    ! kwin_is_script_loaded "focusback-$pid-snapshot" && ! kwin_is_script_loaded "focusback-$pid-activate"
+    ! kwin_is_script_loaded "focusback-$pid"
 }
 
 kwin_has_window() { [ "$(kwin_eval "out(!!byCaption(\"$1\"))")" = true ]; }
@@ -95,13 +95,13 @@ for display in "" ":999"; do
     check "DISPLAY '$display': the XWayland window is active" active_is xwindow
 done
 
-# A run killed while its activation script is loaded leaves no script behind.
+# A run killed while its script is loaded, after the activation, leaves no script behind.
 # KWin does not activate a window that takes no input, so the run waits for it.
 open_x11 noinput --no-input || fail "a window that takes no input opens"
 kwin_eval "$ACTIVATE activate(\"noinput\"); activate(\"palette\"); out(1);" >/dev/null
 "${FOCUSBACK_RUN[@]}" "$NOBODY" >/dev/null 2>&1 &
 RUN=$!
-activation_loaded() { kwin_is_script_loaded "focusback-$RUN-activate"; }
+activation_loaded() { kwin_is_script_loaded "focusback-$RUN"; }
 if e2e_wait_until 5 activation_loaded; then
     kill -KILL "$RUN"
     wait "$RUN" 2>/dev/null

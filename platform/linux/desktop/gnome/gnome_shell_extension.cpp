@@ -33,7 +33,7 @@ std::unique_ptr<GnomeShellExtension> GnomeShellExtension::connect(pid_t composit
 
 std::optional<std::vector<gnome::ShellWindow>> GnomeShellExtension::listWindows(Deadline deadline) {
     const auto reply = session_->call(owner_, kObjectPath, kInterface, "ListWindows", deadline);
-    if (!reply || sd_bus_message_enter_container(reply.get(), 'a', kWindowRecord) < 0) return std::nullopt;
+    if (!reply || sdBus().message_enter_container(reply.get(), 'a', kWindowRecord) < 0) return std::nullopt;
     std::vector<gnome::ShellWindow> windows;
     for (;;) {
         std::uint64_t id = 0;
@@ -41,8 +41,8 @@ std::optional<std::vector<gnome::ShellWindow>> GnomeShellExtension::listWindows(
         const char* type = nullptr;
         int skipTaskbar = 0, minimized = 0, onActiveWorkspace = 0;
         std::uint32_t opacity = 0;
-        const int read = sd_bus_message_read(reply.get(), kWindowRecord, &id, &pid, &type, &skipTaskbar, &minimized,
-                                             &onActiveWorkspace, &opacity);
+        const int read = sdBus().message_read(reply.get(), kWindowRecord, &id, &pid, &type, &skipTaskbar, &minimized,
+                                              &onActiveWorkspace, &opacity);
         if (read < 0) return std::nullopt;  // a partial list is no list
         if (read == 0) break;
         windows.push_back({id, pid, type ? type : "", skipTaskbar != 0, minimized != 0, onActiveWorkspace != 0,
@@ -52,16 +52,23 @@ std::optional<std::vector<gnome::ShellWindow>> GnomeShellExtension::listWindows(
 }
 
 bool GnomeShellExtension::activate(std::uint64_t windowId, Deadline deadline) {
-    const auto reply = session_->call(owner_, kObjectPath, kInterface, "Activate", deadline,
-                                      [&](sd_bus_message* m) { return sd_bus_message_append(m, "t", windowId); });
+    const auto activation =
+        session_->start(owner_, kObjectPath, kInterface, "Activate", deadline,
+                        [&](sd_bus_message* m) { return sdBus().message_append(m, "t", windowId); });
+    // The shell answers in turn, and a Wayland window has the focus as soon as
+    // it is activated: the first confirmation rides on the same trip.
+    focused_ = session_->start(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
+    const auto reply = session_->reply(activation, deadline);
     int found = 0;
-    return reply && sd_bus_message_read(reply.get(), "b", &found) > 0 && found;
+    return reply && sdBus().message_read(reply.get(), "b", &found) > 0 && found;
 }
 
 std::optional<std::int32_t> GnomeShellExtension::focusedPid(Deadline deadline) {
-    const auto reply = session_->call(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
+    auto pending =
+        focused_ ? std::move(focused_) : session_->start(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
+    const auto reply = session_->reply(pending, deadline);
     std::int32_t pid = 0;
-    if (!reply || sd_bus_message_read(reply.get(), "i", &pid) <= 0 || pid <= 0) return std::nullopt;
+    if (!reply || sdBus().message_read(reply.get(), "i", &pid) <= 0 || pid <= 0) return std::nullopt;
     return pid;
 }
 

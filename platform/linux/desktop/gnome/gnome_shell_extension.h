@@ -15,10 +15,9 @@
 
 #include "gnome_window_rules.h"
 #include "posix_unix_socket.h"
+#include "sdbus_session.h"
 
 namespace platform {
-
-class SdBusSession;
 
 class GnomeShellExtension {
 public:
@@ -41,6 +40,7 @@ private:
     GnomeShellExtension(std::unique_ptr<SdBusSession> session, std::string owner);
     std::unique_ptr<SdBusSession> session_;
     std::string owner_;  // the unique name that owned the well-known name when it was checked
+    std::shared_ptr<SdBusSession::Pending> focused_;  // a FocusedPid call sent with the activation
 };
 
 }  // namespace platform

@@ -6,6 +6,9 @@
 // pipe only the run holds open: however the run ends, a kill included, the
 // pipe's end wakes it, and unless the run said it cleaned up itself, it
 // unloads the scripts by name on a bus connection of its own, then exits.
+// It is started before the run connects to the bus, while the process is
+// small and the fork cheap; KWin's bus name follows through the pipe, before
+// any script is loaded.
 #include <sys/types.h>
 
 #include <string>
@@ -17,9 +20,13 @@ namespace platform {
 
 class KwinScriptGuard {
 public:
-    // Starts the guard for the scripts named `pluginNames` in the KWin at bus
-    // name `kwin`; a guard that could not start guards nothing.
-    KwinScriptGuard(const std::string& kwin, const std::vector<std::string>& pluginNames);
+    // Starts the guard for the scripts named `pluginNames`; a guard that could
+    // not start guards nothing.
+    explicit KwinScriptGuard(const std::vector<std::string>& pluginNames);
+    // The KWin at bus name `kwin` is the one to unload them from; true when
+    // the guard was told (before a script is loaded: else it would not be
+    // unloaded should the run be killed).
+    bool watch(const std::string& kwin);
     // Tells the guard that the run unloaded its scripts itself.
     ~KwinScriptGuard();
     KwinScriptGuard(const KwinScriptGuard&) = delete;

@@ -13,6 +13,9 @@ var six = typeof workspace.windowList === "function";
 function activeWindow() { return six ? workspace.activeWindow : workspace.activeClient; }
 function kind(w) {
     if (w.managed === false) return "popup";
+    // Each test below but the popup's is of the one window type, so a normal
+    // window (the most of them) is known after three reads, not seventeen.
+    if (w.normalWindow && !w.popupWindow) return "normal";
     if (w.desktopWindow) return "desktop";
     if (w.dock) return "dock";
     if (w.criticalNotification) return "criticalNotification";
@@ -68,7 +71,7 @@ std::string header(const ReportAddress& to) {
 
 }  // namespace
 
-std::string snapshotScript(const ReportAddress& to) {
+std::string runScript(const ReportAddress& to) {
     return header(to) + R"JS(
 // Bottom to top: KWin 6's stackingOrder, or KWin 5's clients by their place in it.
 var windows = [];
@@ -84,25 +87,23 @@ var list = [];
 for (var k = windows.length - 1; k >= 0; k--)
     if (windows[k] && !windows[k].deleted) list.push(describe(windows[k]));
 var active = activeWindow();
-report("snapshot", {windows: list, active: active ? String(active.internalId) : ""});
-})();
-)JS";
-}
-
-std::string activationScript(const ReportAddress& to, const std::string& windowId) {
-    return header(to) + "var targetId = " + nlohmann::json(windowId).dump() + ";\n" + R"JS(
-var all = six ? workspace.windowList() : workspace.clientList();
-var target = null;
-for (var i = 0; i < all.length; i++)
-    if (String(all[i].internalId) === targetId) target = all[i];
 function reportActive() { var w = activeWindow(); report("active", w ? describe(w) : {}); }
-var changed = six ? (workspace.windowActivated || workspace.activeWindowChanged) : workspace.clientActivated;
-if (changed) changed.connect(reportActive);
-if (target) {
-    if (six) workspace.activeWindow = target;
-    else workspace.activeClient = target;
-}
-reportActive();
+// The answer comes once focusback has chosen: the window's id, or "" for none.
+callDBus(reportTo.busName, reportTo.path, reportTo.interface, "snapshot",
+    JSON.stringify({windows: list, active: active ? String(active.internalId) : ""}), function (targetId) {
+        if (!targetId) return;
+        var all = six ? workspace.windowList() : workspace.clientList();
+        var target = null;
+        for (var i = 0; i < all.length; i++)
+            if (String(all[i].internalId) === targetId) target = all[i];
+        var changed = six ? (workspace.windowActivated || workspace.activeWindowChanged) : workspace.clientActivated;
+        if (changed) changed.connect(reportActive);
+        if (target) {
+            if (six) workspace.activeWindow = target;
+            else workspace.activeClient = target;
+        }
+        reportActive();
+    });
 })();
 )JS";
 }

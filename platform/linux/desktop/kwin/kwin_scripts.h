@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The KWin scripts focusback loads: one reports the windows, one activates a
-// window and reports each change of the active window. Both report by
-// calling back to our own bus name, and both speak KWin 5's and KWin 6's
-// scripting names, tried by feature.
+// The one KWin script focusback loads a run: it reports the windows by a
+// call to our own bus name, and the answer to that call names the window to
+// activate (none: nothing is done); it then activates it and reports each
+// change of the active window. It speaks KWin 5's and KWin 6's scripting
+// names, tried by feature.
 #include <string>
 
 namespace platform::kwin {
 
-// Where a script's reports go: our unique bus name, an object path and an
-// interface, with the methods "snapshot" and "active", each one JSON text.
+// Where the script's reports go: our unique bus name, an object path and an
+// interface, with the methods "snapshot" (answered with the id of the window
+// to activate, or "") and "active", each one JSON text.
 struct ReportAddress {
     std::string busName;
     std::string path;
     std::string interface;
 };
 
-std::string snapshotScript(const ReportAddress& to);
-std::string activationScript(const ReportAddress& to, const std::string& windowId);
+std::string runScript(const ReportAddress& to);
 
 }  // namespace platform::kwin

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// focusback on KWin, through its scripting interface on the session bus: a
-// script reports the windows once, another activates the chosen window and
-// reports each change of the active window, which wakes the confirmation.
-// Scripts come from memory (a memfd KWin reads through /proc), and every
-// script is unloaded again on the way out, by a guard process of ours
-// should the run be killed first.
+// focusback on KWin, through its scripting interface on the session bus: one
+// script a run reports the windows in a call to us, and our answer to that
+// call, once the window is chosen, has it activate the window and report
+// each change of the active window, which wakes the confirmation. The script
+// comes from memory (a memfd KWin reads through /proc), and it is unloaded
+// again on the way out, by a guard process of ours should the run be killed
+// first.
 #include "kwin_window_platform.h"
 
 #include <sys/mman.h>
@@ -33,6 +34,12 @@ constexpr auto kDefaultWaitLimit = 800ms;
 // Unloading a script is a request sent on the way out; writing it gets this long.
 constexpr auto kUnloadTime = 200ms;
 
+// The run's script, by our pid: a run killed before its guard unloaded it
+// leaves a name that no later run of the same pid can take.
+std::string pluginName() {
+    return "focusback-" + std::to_string(getpid());
+}
+
 // One script loaded into KWin from a memfd, unloaded when it goes.
 class KwinScript {
 public:
@@ -44,12 +51,12 @@ public:
         const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(memory.get());
         const auto reply = bus.call(
             kwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", deadline,
-            [&](sd_bus_message* m) { return sd_bus_message_append(m, "ss", path.c_str(), pluginName.c_str()); });
+            [&](sd_bus_message* m) { return sdBus().message_append(m, "ss", path.c_str(), pluginName.c_str()); });
         std::int32_t id = -1;
-        if (!reply || sd_bus_message_read(reply.get(), "i", &id) < 0 || id < 0) {
+        if (!reply || sdBus().message_read(reply.get(), "i", &id) < 0 || id < 0) {
             // A name already taken, or no answer: make sure nothing of ours stays behind.
             bus.send(kwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", deadline,
-                     [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", pluginName.c_str()); });
+                     [&](sd_bus_message* m) { return sdBus().message_append(m, "s", pluginName.c_str()); });
             return nullptr;
         }
         return std::unique_ptr<KwinScript>(new KwinScript(bus, kwin, pluginName, std::move(memory), id));
@@ -57,15 +64,23 @@ public:
 
     ~KwinScript() {
         bus_.send(kwin_, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", MonotonicClock::now() + kUnloadTime,
-                  [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", pluginName_.c_str()); });
+                  [&](sd_bus_message* m) { return sdBus().message_append(m, "s", pluginName_.c_str()); });
     }
 
-    // KWin 6 puts each script at /Scripting/ScriptN, KWin 5 at /N.
-    bool run(Deadline deadline) {
+    // KWin 6 puts each script at /Scripting/ScriptN, KWin 5 at /N: both are
+    // asked at once, and the one that is not there answers with an error.
+    // The script reports before KWin answers, so the answers are not awaited.
+    void startRun(Deadline deadline) {
         const std::string id = std::to_string(id_);
+        runs_.clear();
         for (const std::string& path : {"/Scripting/Script" + id, "/" + id})
-            if (bus_.call(kwin_, path, "org.kde.kwin.Script", "run", deadline)) return true;
-        return false;
+            runs_.push_back(bus_.start(kwin_, path, "org.kde.kwin.Script", "run", deadline));
+    }
+    // Neither path ran it.
+    bool runFailed() const {
+        for (const auto& run : runs_)
+            if (!run->failed()) return false;
+        return true;
     }
 
 private:
@@ -76,22 +91,29 @@ private:
     std::string pluginName_;
     UniqueFd memory_;
     std::int32_t id_;
+    std::vector<std::shared_ptr<SdBusSession::Pending>> runs_;
 };
 
 class KwinSession final : public DesktopSession {
 public:
-    KwinSession(std::unique_ptr<SdBusSession> bus, std::string kwin, std::vector<pid_t> compositor)
+    KwinSession(std::unique_ptr<SdBusSession> bus, std::string kwin, std::vector<pid_t> compositor,
+                std::unique_ptr<KwinScriptGuard> guard)
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
           compositor_(std::move(compositor)),
           limit_(MonotonicClock::now() + kDefaultWaitLimit),
-          guard_(kwin_, {pluginName("snapshot"), pluginName("activate")}) {
+          guard_(std::move(guard)) {
         // Only KWin's own connection may report to us.
-        bus_->serve(kReportPath, [this](sd_bus_message* message) { receive(message); });
+        bus_->serve(kReportPath, [this](sd_bus_message* message) { return receive(message); });
     }
-    // Unloading writes to the bus, which may hand a late report to receive():
-    // done first, while every member it touches is still there.
-    ~KwinSession() override { activation_.reset(); }
+    // A script still waiting for our choice is told there is none, then
+    // unloaded; unloading writes to the bus, which may hand a late report to
+    // receive(): done first, while every member it touches is still there.
+    ~KwinSession() override {
+        if (chosen_) bus_->answer(chosen_.get(), "");
+        chosen_.reset();
+        script_.reset();
+    }
 
     void boundWaitsBy(Deadline limit) override { limit_ = limit; }
 
@@ -101,14 +123,12 @@ public:
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return kwin::activationPolicyOf(pid, snapshot(), xPids());
     }
-    // KWin activates what a script asks for.
+    // The script waits for the answer to its report: the window to activate.
     bool activate(std::int32_t pid, std::optional<WindowNumber> window) override {
         const kwin::Window* target = kwin::activationTarget(pid, window, snapshot(), xPids());
-        if (!target) return false;
-        activation_.reset();
-        activation_ = KwinScript::load(*bus_, kwin_, pluginName("activate"),
-                                       kwin::activationScript(reportAddress(), target->id), limit_);
-        if (activation_) activation_->run(limit_);
+        if (!target || !chosen_) return false;
+        bus_->answer(chosen_.get(), target->id);
+        chosen_.reset();
         return true;
     }
 
@@ -143,32 +163,34 @@ private:
     }
 
     kwin::ReportAddress reportAddress() const { return {bus_->uniqueName(), kReportPath, kReportInterface}; }
-    static std::string pluginName(const char* purpose) {
-        return "focusback-" + std::to_string(getpid()) + "-" + purpose;
-    }
 
     std::optional<kwin::Snapshot> takeSnapshot() {
-        auto script =
-            KwinScript::load(*bus_, kwin_, pluginName("snapshot"), kwin::snapshotScript(reportAddress()), limit_);
-        if (!script || !script->run(limit_)) return std::nullopt;
-        bus_->processUntil(limit_, [&] { return snapshotText_.has_value(); });
-        script.reset();
+        script_ = KwinScript::load(*bus_, kwin_, pluginName(), kwin::runScript(reportAddress()), limit_);
+        if (!script_) return std::nullopt;
+        script_->startRun(limit_);
+        bus_->processUntil(limit_, [&] { return snapshotText_.has_value() || script_->runFailed(); });
         return snapshotText_ ? kwin::parseSnapshot(*snapshotText_) : std::nullopt;
     }
 
-    void receive(sd_bus_message* message) {
-        const char* sender = sd_bus_message_get_sender(message);
-        if (!sender || kwin_ != sender) return;
-        if (!sd_bus_message_is_method_call(message, kReportInterface, nullptr)) return;
+    // True when the call is kept, to be answered with the choice.
+    bool receive(sd_bus_message* message) {
+        const SdBusLibrary& sd = sdBus();
+        const char* sender = sd.message_get_sender(message);
+        if (!sender || kwin_ != sender) return false;
+        if (!sd.message_is_method_call(message, kReportInterface, nullptr)) return false;
         const char* text = nullptr;
-        if (sd_bus_message_read(message, "s", &text) < 0 || !text) return;
-        const std::string member = sd_bus_message_get_member(message);
+        if (sd.message_read(message, "s", &text) < 0 || !text) return false;
+        const std::string member = sd.message_get_member(message);
         if (member == "snapshot" && !snapshotText_) {
             snapshotText_ = text;
-        } else if (member == "active") {
+            chosen_.reset(sd.message_ref(message));
+            return true;
+        }
+        if (member == "active") {
             active_ = kwin::parseActiveWindow(text);
             ++reports_;
         }
+        return false;
     }
 
     std::unique_ptr<SdBusSession> bus_;
@@ -176,28 +198,34 @@ private:
     std::vector<pid_t> compositor_;  // the socket's process, and KWin's own when that is another
     Deadline limit_;
     std::optional<std::string> snapshotText_;
+    SdBusMessage chosen_;  // the script's report, answered with the window to activate
     std::optional<kwin::Snapshot> snapshot_;
     std::map<std::uint32_t, std::int32_t> xPids_;
-    std::unique_ptr<KwinScript> activation_;
+    std::unique_ptr<KwinScript> script_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;
-    KwinScriptGuard guard_;  // unloads the scripts should the run end before it does
+    std::unique_ptr<KwinScriptGuard> guard_;  // unloads the script should the run end before it does
 };
 
 }  // namespace
 
 std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
+    // Before any script is loaded, however the run ends; forked first, while
+    // the process is small (libsystemd not yet loaded), which makes it cheap.
+    auto guard = std::make_unique<KwinScriptGuard>(std::vector<std::string>{pluginName()});
     auto bus = SdBusSession::open(deadline);
     if (!bus) return std::nullopt;
     // The name's owner must be the compositor itself, not a process that took
     // the name: the process behind the Wayland socket, or the one it handed
     // the socket to (Plasma's kwin_wayland_wrapper makes it for kwin_wayland).
     const auto owner = bus->nameOwner(kKwinName, deadline);
-    const auto ownerPid = owner ? bus->processIdOf(*owner, deadline) : std::nullopt;
+    if (!owner) return std::nullopt;
+    guard->watch(*owner);
+    const auto ownerPid = bus->processIdOf(*owner, deadline);
     if (!ownerPid || (*ownerPid != compositor.pid && !holdsListeningSocket(*ownerPid, compositor.socketPath)))
         return std::nullopt;
-    return desktopWindowPlatform(
-        std::make_shared<KwinSession>(std::move(bus), *owner, std::vector<pid_t>{compositor.pid, *ownerPid}));
+    return desktopWindowPlatform(std::make_shared<KwinSession>(
+        std::move(bus), *owner, std::vector<pid_t>{compositor.pid, *ownerPid}, std::move(guard)));
 }
 
 }  // namespace platform
