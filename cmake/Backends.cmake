@@ -74,6 +74,7 @@ else()
     platform/gnome_shell_extension.cpp
     platform/gnome_window_platform.cpp
     platform/sway_ipc.cpp
+    platform/sway_json.cpp
     platform/sway_tree_rules.cpp
     platform/sway_window_platform.cpp
     platform/kwin_window_platform.cpp

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "running_applications.h"
+#include "sway_json.h"
 #include "window_list.h"
 
 namespace platform::sway {
@@ -34,8 +35,10 @@ struct Tree {
     std::vector<View> views;
 };
 
-// Nothing when the text is not a tree.
+// Nothing when the text is not a tree, malformed anywhere included.
 std::optional<Tree> parseTree(std::string_view json);
+// The same, read from a stream as it arrives.
+std::optional<Tree> parseTree(JsonSource& json);
 
 // The pid to believe for a view: sway's for a Wayland view (from the
 // client's socket); for an XWayland view, whose pid sway takes from the
