@@ -7,7 +7,7 @@ namespace platform::sway {
 namespace {
 
 // Large enough that a reply arrives in few reads, small beside the reply.
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = 16 * 1024;
 // Far deeper than any tree sway builds; bounds the reader's recursion.
 constexpr int kMaxDepth = 512;
 

@@ -166,20 +166,28 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree) {
     return ids;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
-    std::vector<ListedWindow> list;
-    for (const View& view : tree.views) {
+std::optional<ListedWindow> OnScreenWindowCursor::next() {
+    while (at_ < tree_.views.size()) {
+        const View& view = tree_.views[at_++];
         if (!view.visible) continue;
-        if (view.x11Window && !trustedPid(view, xPids)) break;
+        const auto pid = trustedPid(view, xPids_);
+        if (view.x11Window && !pid) break;
         PlatformValue::Dictionary info{
             {{std::string(kWindowLayerKey)}, {std::int64_t(0)}},
             {{std::string(kWindowAlphaKey)}, {std::int64_t(1)}},
             {{std::string("kCGWindowNumber")}, {view.id}},
         };
-        if (const auto pid = trustedPid(view, xPids))
-            info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*pid)}});
-        list.push_back({{std::move(info)}, WindowNumber(view.id)});
+        if (pid) info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*pid)}});
+        return ListedWindow{{std::move(info)}, WindowNumber(view.id)};
     }
+    at_ = tree_.views.size();
+    return std::nullopt;
+}
+
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
+    std::vector<ListedWindow> list;
+    OnScreenWindowCursor cursor(tree, xPids);
+    while (auto window = cursor.next()) list.push_back(std::move(*window));
     return list;
 }
 

@@ -55,6 +55,20 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree);
 // (`xPids`): what lies behind a view of an unknown owner is no answer.
 std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids = {});
 
+// The same list as a cursor, each window made only when it is read: a reader
+// that stops at the front-most one makes no other. It reads `tree` and
+// `xPids` as they are then, so both must outlive it.
+class OnScreenWindowCursor final : public WindowCursor {
+public:
+    OnScreenWindowCursor(const Tree& tree, const XClientPids& xPids) : tree_(tree), xPids_(xPids) {}
+    std::optional<ListedWindow> next() override;
+
+private:
+    const Tree& tree_;
+    const XClientPids& xPids_;
+    std::size_t at_ = 0;
+};
+
 // The focused view, if a view has the focus.
 const View* focusedView(const Tree& tree);
 

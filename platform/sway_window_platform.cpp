@@ -43,9 +43,11 @@ public:
     SwaySession(SwayIpc ipc, pid_t compositor, Deadline deadline)
         : ipc_(std::move(ipc)), compositor_(compositor), deadline_(deadline) {}
 
-    // sway's list is always of on-screen views, and it has no desktop elements.
+    // sway's list is always of on-screen views, and it has no desktop
+    // elements. The snapshot and the X pids live as long as the session.
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids()));
+        const sway::Tree& snapshot = tree();
+        return std::make_unique<sway::OnScreenWindowCursor>(snapshot, xPids_);
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return sway::activationPolicyOf(pid, tree(), xPids());
