@@ -73,14 +73,21 @@ int JsonReader::peekByte() {
 
 JsonReader::Kind JsonReader::peek() {
     switch (peekByte()) {
-        case '{': return Kind::object;
-        case '[': return Kind::array;
-        case '"': return Kind::string;
+        case '{':
+            return Kind::object;
+        case '[':
+            return Kind::array;
+        case '"':
+            return Kind::string;
         case 't':
-        case 'f': return Kind::boolean;
-        case 'n': return Kind::null;
-        case '-': return Kind::number;
-        default: return isDigit(peekByte()) ? Kind::number : Kind::none;
+        case 'f':
+            return Kind::boolean;
+        case 'n':
+            return Kind::null;
+        case '-':
+            return Kind::number;
+        default:
+            return isDigit(peekByte()) ? Kind::number : Kind::none;
     }
 }
 
@@ -147,10 +154,14 @@ std::optional<unsigned> JsonReader::hex4() {
     for (int i = 0; i < 4; ++i) {
         const int c = nextByte();
         value <<= 4;
-        if (isDigit(c)) value |= unsigned(c - '0');
-        else if (c >= 'a' && c <= 'f') value |= unsigned(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') value |= unsigned(c - 'A' + 10);
-        else return fail(), std::nullopt;
+        if (isDigit(c))
+            value |= unsigned(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value |= unsigned(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            value |= unsigned(c - 'A' + 10);
+        else
+            return fail(), std::nullopt;
     }
     return value;
 }
@@ -159,16 +170,34 @@ bool JsonReader::scanEscape(std::string* out) {
     const int c = nextByte();
     char plain = 0;
     switch (c) {
-        case '"': plain = '"'; break;
-        case '\\': plain = '\\'; break;
-        case '/': plain = '/'; break;
-        case 'b': plain = '\b'; break;
-        case 'f': plain = '\f'; break;
-        case 'n': plain = '\n'; break;
-        case 'r': plain = '\r'; break;
-        case 't': plain = '\t'; break;
-        case 'u': break;
-        default: return fail();
+        case '"':
+            plain = '"';
+            break;
+        case '\\':
+            plain = '\\';
+            break;
+        case '/':
+            plain = '/';
+            break;
+        case 'b':
+            plain = '\b';
+            break;
+        case 'f':
+            plain = '\f';
+            break;
+        case 'n':
+            plain = '\n';
+            break;
+        case 'r':
+            plain = '\r';
+            break;
+        case 't':
+            plain = '\t';
+            break;
+        case 'u':
+            break;
+        default:
+            return fail();
     }
     if (plain) {
         if (out) *out += plain;
@@ -198,8 +227,10 @@ std::optional<std::int64_t> JsonReader::scanNumber() {
             const int digit = *pos_++ - '0';
             if (!accumulate || overflow) continue;
             // Kept negative, so that the most negative value fits too.
-            if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) overflow = true;
-            else value = value * 10 - digit;
+            if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10)
+                overflow = true;
+            else
+                value = value * 10 - digit;
         }
         return true;
     };
@@ -292,9 +323,13 @@ std::optional<std::int64_t> JsonReader::integer() {
 
 std::optional<bool> JsonReader::boolean() {
     switch (peekByte()) {
-        case 't': return expect("true") ? std::optional(true) : std::nullopt;
-        case 'f': return expect("false") ? std::optional(false) : std::nullopt;
-        default: skip(); return std::nullopt;
+        case 't':
+            return expect("true") ? std::optional(true) : std::nullopt;
+        case 'f':
+            return expect("false") ? std::optional(false) : std::nullopt;
+        default:
+            skip();
+            return std::nullopt;
     }
 }
 
@@ -323,10 +358,18 @@ void JsonReader::skip() {
             ++pos_;
             scanString(nullptr);
             return;
-        case Kind::number: scanNumber(); return;
-        case Kind::boolean: boolean(); return;
-        case Kind::null: expect("null"); return;
-        case Kind::none: fail(); return;
+        case Kind::number:
+            scanNumber();
+            return;
+        case Kind::boolean:
+            boolean();
+            return;
+        case Kind::null:
+            expect("null");
+            return;
+        case Kind::none:
+            fail();
+            return;
     }
 }
 

@@ -213,9 +213,12 @@ std::optional<std::int64_t> seatFocus(std::string_view text) {
         std::optional<std::int64_t> focus;
         reader.beginObject();
         while (reader.member(key)) {
-            if (key == "name") seat0 = reader.string() == "seat0";
-            else if (key == "focus") focus = reader.integer();
-            else reader.skip();
+            if (key == "name")
+                seat0 = reader.string() == "seat0";
+            else if (key == "focus")
+                focus = reader.integer();
+            else
+                reader.skip();
         }
         if (!chosen || seat0) chosen = focus;
     }

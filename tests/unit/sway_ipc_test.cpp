@@ -80,8 +80,8 @@ TEST_F(SwayIpcTest, AReplyIsReadPastEventsAndTheAnswersOwedToPostedRequests) {
            frame(SwayIpc::getSeats, R"([{"focus": 5}])"));
     EXPECT_EQ(ipc_->request(SwayIpc::getSeats, {}, soon()), R"([{"focus": 5}])");
     // Sent in order, the seats' question without waiting for the command's answer.
-    EXPECT_EQ(received(), frame(SwayIpc::runCommand, "[con_id=5] focus") +
-                              frame(SwayIpc::subscribe, R"(["window"])") + frame(SwayIpc::getSeats, ""));
+    EXPECT_EQ(received(), frame(SwayIpc::runCommand, "[con_id=5] focus") + frame(SwayIpc::subscribe, R"(["window"])") +
+                              frame(SwayIpc::getSeats, ""));
     EXPECT_TRUE(ipc_->usable());
     // Nothing is owed any more: the next reply is the next request's.
     answer(frame(SwayIpc::getTree, "{}"));
@@ -95,11 +95,10 @@ TEST_F(SwayIpcTest, APeerOutOfStepOrCutShortGivesNothingAndTheConnectionIsDone) 
         std::string answers;
     } cases[] = {
         {"a reply of another type", false, frame(SwayIpc::getTree, "{}")},
-        {"the owed answer of another type", true,
-         frame(SwayIpc::getTree, "{}") + frame(SwayIpc::getSeats, "[]")},
+        {"the owed answer of another type", true, frame(SwayIpc::getTree, "{}") + frame(SwayIpc::getSeats, "[]")},
         {"no magic", false, frame(SwayIpc::getSeats, "[]", "i3-ipx")},
-        {"a length past any tree", false, frame(SwayIpc::getSeats, "").substr(0, 6) + std::string("\xff\xff\xff\x7f", 4) +
-                                              std::string("\x65\0\0\0", 4)},
+        {"a length past any tree", false,
+         frame(SwayIpc::getSeats, "").substr(0, 6) + std::string("\xff\xff\xff\x7f", 4) + std::string("\x65\0\0\0", 4)},
         {"a payload cut short", false, frame(SwayIpc::getSeats, "[1, 2, 3]").substr(0, 18)},
         {"silence", false, ""},
     };

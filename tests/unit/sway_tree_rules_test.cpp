@@ -77,9 +77,10 @@ TEST(SwayTreeRulesTest, WhatIsNotATreeGivesNothing) {
     }
     // A tree malformed anywhere, in what the rules pass over too, is no tree at all.
     const std::string whole = kTree;
-    for (const std::string& text : std::vector<std::string>{whole + " x", whole.substr(0, whole.size() - 1),
-                                    R"({"id": 1, "nodes": [{"id": 2, "pid": 7, "visible": true, "name": "\x"}]})",
-                                    R"({"id": 1, "nodes": [{"id": 2, "pid": 7, "visible": true,}]})"})
+    for (const std::string& text :
+         std::vector<std::string>{whole + " x", whole.substr(0, whole.size() - 1),
+                                  R"({"id": 1, "nodes": [{"id": 2, "pid": 7, "visible": true, "name": "\x"}]})",
+                                  R"({"id": 1, "nodes": [{"id": 2, "pid": 7, "visible": true,}]})"})
         EXPECT_FALSE(parseTree(text)) << text;
     // A view without a usable pid is listed without an owner.
     const auto tree = parseTree(R"({"nodes": [{"id": 2, "shell": "xwayland", "pid": -1, "visible": true}]})");
