@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "owner_selection.h"
 #include "window_snapshot.h"
 
