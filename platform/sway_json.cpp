@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "utf8_text.h"
+
 namespace platform::sway {
 namespace {
 
@@ -122,30 +124,15 @@ bool JsonReader::scanString(std::string* out) {
     }
 }
 
-// A well-formed UTF-8 sequence after its lead byte: no overlong form, no
-// surrogate, nothing past U+10FFFF.
+// One character of UTF-8 from its lead byte: the lead and the continuation
+// bytes after it (never more than a character holds) must be well-formed.
 bool JsonReader::scanUtf8(unsigned char lead, std::string* out) {
-    int more = 0;
-    int low = 0x80, high = 0xBF;  // the range of the first continuation byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return fail();
-    }
-    if (out) *out += char(lead);
-    for (int i = 0; i < more; ++i) {
-        const int c = nextByte();
-        if (c < (i == 0 ? low : 0x80) || c > (i == 0 ? high : 0xBF)) return fail();
-        if (out) *out += char(c);
-    }
+    char sequence[4] = {char(lead)};
+    std::size_t length = 1;
+    while (length < sizeof sequence && !atEnd() && (static_cast<unsigned char>(*pos_) & 0xC0) == 0x80)
+        sequence[length++] = *pos_++;
+    if (!isWellFormedUtf8({sequence, length})) return fail();
+    if (out) out->append(sequence, length);
     return true;
 }
 
