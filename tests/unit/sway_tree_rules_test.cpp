@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "owner_selection.h"
 #include "window_snapshot.h"
 
@@ -75,12 +77,44 @@ TEST(SwayTreeRulesTest, WhatIsNotATreeGivesNothing) {
         const auto tree = parseTree(text);
         EXPECT_TRUE(!tree || tree->views.empty()) << text;
     }
+    // A tree malformed anywhere, in what the rules pass over too, is no tree at all.
+    const std::string whole = kTree;
+    for (const std::string& text :
+         std::vector<std::string>{whole + " x", whole.substr(0, whole.size() - 1),
+                                  R"({"id": 1, "nodes": [{"id": 2, "pid": 7, "visible": true, "name": "\x"}]})",
+                                  R"({"id": 1, "nodes": [{"id": 2, "pid": 7, "visible": true,}]})"})
+        EXPECT_FALSE(parseTree(text)) << text;
     // A view without a usable pid is listed without an owner.
     const auto tree = parseTree(R"({"nodes": [{"id": 2, "shell": "xwayland", "pid": -1, "visible": true}]})");
     ASSERT_TRUE(tree);
     const auto windows = onScreenWindows(*tree);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_FALSE(focusback::windowInfo(windows[0].info)->contains(platform::kWindowOwnerPidKey));
+}
+
+// sway's reply is read as it arrives: pieces that split every token give the same tree.
+TEST(SwayTreeRulesTest, ATreeReadInPiecesIsTheSameTree) {
+    class Trickle final : public JsonSource {
+    public:
+        std::size_t read(char* buffer, std::size_t capacity) override {
+            const std::size_t size = std::min({capacity, std::size_t(2), text.size()});
+            text.copy(buffer, size);
+            text.remove_prefix(size);
+            return size;
+        }
+        std::string_view text = kTree;
+    } source;
+    const auto tree = parseTree(source);
+    ASSERT_TRUE(tree);
+    const auto whole = fixture();
+    ASSERT_EQ(tree->views.size(), whole.views.size());
+    for (std::size_t i = 0; i < whole.views.size(); ++i) {
+        EXPECT_EQ(tree->views[i].id, whole.views[i].id);
+        EXPECT_EQ(tree->views[i].pid, whole.views[i].pid);
+        EXPECT_EQ(tree->views[i].x11Window, whole.views[i].x11Window);
+        EXPECT_EQ(tree->views[i].visible, whole.views[i].visible);
+        EXPECT_EQ(tree->views[i].focused, whole.views[i].focused);
+    }
 }
 
 TEST(SwayTreeRulesTest, AnXWaylandViewIsOwnedByTheClientTheXServerNames) {

@@ -2,87 +2,155 @@
 #include "sway_tree_rules.h"
 
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
+
+#include "sway_json.h"
 
 namespace platform::sway {
 namespace {
 
-using nlohmann::json;
+constexpr int kMaxTreeDepth = 64;  // deeper than any real tree: what lies below is not sway's
 
-std::optional<std::int64_t> integerField(const json& node, const char* key) {
-    const auto it = node.find(key);
-    if (it == node.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<std::int64_t>();
+// The fields of one node that the rules read. A key given twice counts with
+// its last value, as for any JSON object read as a map.
+struct Node {
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> pid;
+    std::optional<std::int64_t> window;
+    bool hasPid = false;
+    bool hasShell = false;
+    bool xwayland = false;
+    bool visible = false;
+    bool focused = false;
+    std::vector<std::int64_t> focus;
+    std::vector<Node> nodes;
+    std::vector<Node> floatingNodes;
+};
+
+// The objects of an array (anything else in it passed over); a value that
+// is no array gives none.
+void readChildren(JsonReader& reader, std::vector<Node>& children, int depth);
+
+void readNode(JsonReader& reader, Node& node, int depth) {
+    std::string key;
+    reader.beginObject();
+    while (reader.member(key)) {
+        if (key == "id") {
+            node.id = reader.integer();
+        } else if (key == "pid") {
+            node.hasPid = true;
+            node.pid = reader.integer();
+        } else if (key == "window") {
+            node.window = reader.integer();
+        } else if (key == "shell") {
+            node.hasShell = true;
+            node.xwayland = reader.string() == "xwayland";
+        } else if (key == "visible") {
+            node.visible = reader.boolean().value_or(false);
+        } else if (key == "focused") {
+            node.focused = reader.boolean().value_or(false);
+        } else if (key == "focus") {
+            node.focus.clear();
+            if (reader.peek() != JsonReader::Kind::array) {
+                reader.skip();
+                continue;
+            }
+            reader.beginArray();
+            while (reader.element())
+                if (const auto id = reader.integer()) node.focus.push_back(*id);
+        } else if (key == "nodes") {
+            readChildren(reader, node.nodes, depth);
+        } else if (key == "floating_nodes") {
+            readChildren(reader, node.floatingNodes, depth);
+        } else {
+            reader.skip();
+        }
+    }
 }
 
-bool flag(const json& node, const char* key) {
-    const auto it = node.find(key);
-    return it != node.end() && it->is_boolean() && it->get<bool>();
+void readChildren(JsonReader& reader, std::vector<Node>& children, int depth) {
+    children.clear();
+    if (reader.peek() != JsonReader::Kind::array || depth >= kMaxTreeDepth) {
+        reader.skip();
+        return;
+    }
+    reader.beginArray();
+    while (reader.element()) {
+        if (reader.peek() != JsonReader::Kind::object) {
+            reader.skip();
+            continue;
+        }
+        readNode(reader, children.emplace_back(), depth + 1);
+    }
 }
 
 // A view is a container that a client draws: sway gives it a pid and a shell.
-bool isView(const json& node) {
-    return node.contains("shell") || node.contains("pid");
+bool isView(const Node& node) {
+    return node.hasShell || node.hasPid;
 }
 
 // The children of `node` (tiled and floating) in most-recently-focused order.
-std::vector<const json*> childrenByFocus(const json& node) {
-    std::vector<const json*> children;
-    for (const char* key : {"nodes", "floating_nodes"}) {
-        const auto it = node.find(key);
-        if (it == node.end() || !it->is_array()) continue;
-        for (const json& child : *it)
-            if (child.is_object()) children.push_back(&child);
-    }
-    std::vector<const json*> ordered;
-    const auto focus = node.find("focus");
-    if (focus != node.end() && focus->is_array() && !focus->empty()) {
+std::vector<const Node*> childrenByFocus(const Node& node) {
+    std::vector<const Node*> children;
+    children.reserve(node.nodes.size() + node.floatingNodes.size());
+    for (const auto* list : {&node.nodes, &node.floatingNodes})
+        for (const Node& child : *list) children.push_back(&child);
+    std::vector<const Node*> ordered;
+    ordered.reserve(children.size());
+    if (!node.focus.empty()) {
         // Looked up by id, so that the order costs one pass over each list.
         std::unordered_map<std::int64_t, std::size_t> byId;
         byId.reserve(children.size());
         for (std::size_t i = 0; i < children.size(); ++i)
-            if (const auto id = integerField(*children[i], "id")) byId.emplace(*id, i);
-        for (const json& id : *focus) {
-            if (!id.is_number_integer()) continue;
-            const auto found = byId.find(id.get<std::int64_t>());
+            if (children[i]->id) byId.emplace(*children[i]->id, i);
+        for (const std::int64_t id : node.focus) {
+            const auto found = byId.find(id);
             if (found == byId.end() || !children[found->second]) continue;
             ordered.push_back(children[found->second]);
             children[found->second] = nullptr;
         }
     }
     // Children the focus list does not name (never focused) follow in tree order.
-    for (const json* child : children)
+    for (const Node* child : children)
         if (child) ordered.push_back(child);
     return ordered;
 }
 
-void collect(const json& node, std::vector<View>& views, int depth) {
-    if (depth > 64) return;  // deeper than any real tree: not sway's
+void collect(const Node& node, std::vector<View>& views) {
     if (isView(node)) {
         View view;
-        view.id = integerField(node, "id").value_or(0);
-        const auto pid = integerField(node, "pid");
-        if (pid && *pid > 0 && *pid <= std::numeric_limits<std::int32_t>::max()) view.pid = std::int32_t(*pid);
-        const auto shell = node.find("shell");
-        const auto window = integerField(node, "window");
-        if (shell != node.end() && *shell == "xwayland" && window && *window > 0 && *window <= 0xFFFFFFFF)
-            view.x11Window = std::uint32_t(*window);
-        view.visible = flag(node, "visible");
-        view.focused = flag(node, "focused");
+        view.id = node.id.value_or(0);
+        if (node.pid && *node.pid > 0 && *node.pid <= std::numeric_limits<std::int32_t>::max())
+            view.pid = std::int32_t(*node.pid);
+        if (node.xwayland && node.window && *node.window > 0 && *node.window <= 0xFFFFFFFF)
+            view.x11Window = std::uint32_t(*node.window);
+        view.visible = node.visible;
+        view.focused = node.focused;
         views.push_back(view);
     }
-    for (const json* child : childrenByFocus(node)) collect(*child, views, depth + 1);
+    for (const Node* child : childrenByFocus(node)) collect(*child, views);
+}
+
+std::optional<Tree> readTree(JsonReader& reader) {
+    if (reader.peek() != JsonReader::Kind::object) return std::nullopt;
+    Node root;
+    readNode(reader, root, 0);
+    if (!reader.finish()) return std::nullopt;
+    Tree tree;
+    collect(root, tree.views);
+    return tree;
 }
 
 }  // namespace
 
 std::optional<Tree> parseTree(std::string_view text) {
-    const json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return std::nullopt;
-    Tree tree;
-    collect(root, tree.views, 0);
-    return tree;
+    JsonReader reader(text);
+    return readTree(reader);
+}
+
+std::optional<Tree> parseTree(JsonSource& source) {
+    JsonReader reader(source);
+    return readTree(reader);
 }
 
 std::optional<std::int32_t> trustedPid(const View& view, const XClientPids& xPids) {
@@ -98,20 +166,28 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree) {
     return ids;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
-    std::vector<ListedWindow> list;
-    for (const View& view : tree.views) {
+std::optional<ListedWindow> OnScreenWindowCursor::next() {
+    while (at_ < tree_.views.size()) {
+        const View& view = tree_.views[at_++];
         if (!view.visible) continue;
-        if (view.x11Window && !trustedPid(view, xPids)) break;
+        const auto pid = trustedPid(view, xPids_);
+        if (view.x11Window && !pid) break;
         PlatformValue::Dictionary info{
             {{std::string(kWindowLayerKey)}, {std::int64_t(0)}},
             {{std::string(kWindowAlphaKey)}, {std::int64_t(1)}},
             {{std::string("kCGWindowNumber")}, {view.id}},
         };
-        if (const auto pid = trustedPid(view, xPids))
-            info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*pid)}});
-        list.push_back({{std::move(info)}, WindowNumber(view.id)});
+        if (pid) info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*pid)}});
+        return ListedWindow{{std::move(info)}, WindowNumber(view.id)};
     }
+    at_ = tree_.views.size();
+    return std::nullopt;
+}
+
+std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids) {
+    std::vector<ListedWindow> list;
+    OnScreenWindowCursor cursor(tree, xPids);
+    while (auto window = cursor.next()) list.push_back(std::move(*window));
     return list;
 }
 
@@ -122,19 +198,32 @@ const View* focusedView(const Tree& tree) {
 }
 
 std::optional<std::int64_t> seatFocus(std::string_view text) {
-    const json seats = json::parse(text, nullptr, false);
-    if (seats.is_discarded() || !seats.is_array()) return std::nullopt;
-    const json* chosen = nullptr;
-    for (const json& seat : seats) {
-        if (!seat.is_object()) continue;
-        if (!chosen) chosen = &seat;
-        const auto name = seat.find("name");
-        if (name != seat.end() && *name == "seat0") chosen = &seat;
+    JsonReader reader(text);
+    if (reader.peek() != JsonReader::Kind::array) return std::nullopt;
+    // Each seat's name and focus; the first seat, or the last one named seat0.
+    std::optional<std::optional<std::int64_t>> chosen;
+    std::string key;
+    reader.beginArray();
+    while (reader.element()) {
+        if (reader.peek() != JsonReader::Kind::object) {
+            reader.skip();
+            continue;
+        }
+        bool seat0 = false;
+        std::optional<std::int64_t> focus;
+        reader.beginObject();
+        while (reader.member(key)) {
+            if (key == "name")
+                seat0 = reader.string() == "seat0";
+            else if (key == "focus")
+                focus = reader.integer();
+            else
+                reader.skip();
+        }
+        if (!chosen || seat0) chosen = focus;
     }
-    if (!chosen) return std::nullopt;
-    const auto focus = integerField(*chosen, "focus");
-    if (!focus || *focus <= 0) return std::nullopt;
-    return focus;
+    if (!reader.finish() || !chosen || !*chosen || **chosen <= 0) return std::nullopt;
+    return *chosen;
 }
 
 const View* viewWithId(const Tree& tree, std::int64_t id) {

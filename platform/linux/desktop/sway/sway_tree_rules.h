@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "running_applications.h"
+#include "sway_json.h"
 #include "window_list.h"
 
 namespace platform::sway {
@@ -34,8 +35,10 @@ struct Tree {
     std::vector<View> views;
 };
 
-// Nothing when the text is not a tree.
+// Nothing when the text is not a tree, malformed anywhere included.
 std::optional<Tree> parseTree(std::string_view json);
+// The same, read from a stream as it arrives.
+std::optional<Tree> parseTree(JsonSource& json);
 
 // The pid to believe for a view: sway's for a Wayland view (from the
 // client's socket); for an XWayland view, whose pid sway takes from the
@@ -51,6 +54,20 @@ std::vector<std::uint32_t> x11Windows(const Tree& tree);
 // XWayland view whose owner the compositor's own X server did not name
 // (`xPids`): what lies behind a view of an unknown owner is no answer.
 std::vector<ListedWindow> onScreenWindows(const Tree& tree, const XClientPids& xPids = {});
+
+// The same list as a cursor, each window made only when it is read: a reader
+// that stops at the front-most one makes no other. It reads `tree` and
+// `xPids` as they are then, so both must outlive it.
+class OnScreenWindowCursor final : public WindowCursor {
+public:
+    OnScreenWindowCursor(const Tree& tree, const XClientPids& xPids) : tree_(tree), xPids_(xPids) {}
+    std::optional<ListedWindow> next() override;
+
+private:
+    const Tree& tree_;
+    const XClientPids& xPids_;
+    std::size_t at_ = 0;
+};
 
 // The focused view, if a view has the focus.
 const View* focusedView(const Tree& tree);

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// focusback on sway: one get_tree snapshot, activation by a focus command on
-// the owner's most recently focused view, and confirmation by asking the
-// seat which view has the focus, woken early by sway's window events.
+// focusback on sway, all on the one connection that was checked: one
+// get_tree snapshot, read as it arrives; activation by a focus command on
+// the owner's most recently focused view, sent without waiting, and
+// confirmation by asking the seat which view has the focus (sway answers in
+// order, so the first answer comes after the focus moved). Only when that
+// does not confirm it are sway's window events subscribed to, to wake the
+// wait early.
 #include "sway_window_platform.h"
 
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -38,36 +40,30 @@ std::vector<std::string> socketCandidates(const WaylandCompositor& compositor) {
 
 class SwaySession final : public DesktopSession {
 public:
-    SwaySession(SwayIpc commands, std::string socketPath, pid_t compositor, Deadline deadline)
-        : commands_(std::move(commands)),
-          socketPath_(std::move(socketPath)),
-          compositor_(compositor),
-          deadline_(deadline) {}
+    SwaySession(SwayIpc ipc, pid_t compositor, Deadline deadline)
+        : ipc_(std::move(ipc)), compositor_(compositor), deadline_(deadline) {}
 
-    // sway's list is always of on-screen views, and it has no desktop elements.
+    // sway's list is always of on-screen views, and it has no desktop
+    // elements. The snapshot and the X pids live as long as the session.
     std::unique_ptr<WindowCursor> openSnapshot() override {
-        return std::make_unique<ListedWindowsCursor>(sway::onScreenWindows(tree(), xPids()));
+        const sway::Tree& snapshot = tree();
+        return std::make_unique<sway::OnScreenWindowCursor>(snapshot, xPids_);
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return sway::activationPolicyOf(pid, tree(), xPids());
     }
     // sway focuses what it is told: the owner's view that `window` names, or
-    // its most recently focused one.
+    // its most recently focused one. The reply is read past by the first poll.
     bool activate(std::int32_t pid, std::optional<WindowNumber> window) override {
         const auto view = sway::activationTarget(pid, window, tree(), xPids());
         if (!view) return false;
-        // Subscribed before the command, so no focus event of it is missed.
-        if (auto events = SwayIpc::connect(socketPath_, deadline_)) {
-            const auto reply = events->request(SwayIpc::subscribe, R"(["window"])", deadline_);
-            if (reply) events_ = std::move(events);
-        }
-        commands_.request(SwayIpc::runCommand, sway::focusCommand(*view), deadline_);
+        ipc_.post(SwayIpc::runCommand, sway::focusCommand(*view), deadline_);
         return true;
     }
     // The seat's focus, asked afresh, is a view of the snapshot or none that
     // can be the target: the tree is not read again.
     std::optional<std::int32_t> frontmostPid() override {
-        const auto reply = commands_.request(SwayIpc::getSeats, {}, deadline_);
+        const auto reply = ipc_.request(SwayIpc::getSeats, {}, deadline_);
         const auto focus = reply ? sway::seatFocus(*reply) : std::nullopt;
         const sway::View* view = focus ? sway::viewWithId(tree(), *focus) : nullptr;
         if (!view) return std::nullopt;
@@ -78,22 +74,17 @@ public:
 
     void boundWaitsBy(Deadline limit) override { deadline_ = limit; }
 
-    // Sleeps until `date`, or until sway reports a change of its windows.
+    // Sleeps until `date`, or until sway has something to say: its reply to
+    // the subscription, sent at the first wait (a change before it shows at
+    // the poll that follows that reply), then each window event. The next
+    // poll reads them.
     void waitUntil(MonotonicClock::time_point date) override {
-        if (!events_) {
-            while (const int left = millisecondsLeft(date)) poll(nullptr, 0, left);
+        if (!subscribed_) subscribed_ = ipc_.post(SwayIpc::subscribe, R"(["window"])", deadline_);
+        if (!subscribed_ || !ipc_.usable()) {
+            while (const int left = millisecondsLeft(std::min(date, deadline_))) poll(nullptr, 0, left);
             return;
         }
-        if (!waitReadable(events_->fd(), date)) return;
-        // Only the wake-up matters: what changed is read from the tree.
-        char scratch[4096];
-        for (;;) {
-            const ssize_t got = recv(events_->fd(), scratch, sizeof scratch, MSG_DONTWAIT);
-            if (got > 0) continue;
-            if (got < 0 && errno == EINTR) continue;
-            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) events_.reset();
-            return;
-        }
+        waitReadable(ipc_.fd(), std::min(date, deadline_));
     }
 
 private:
@@ -112,13 +103,16 @@ private:
         return xPids_;
     }
     std::optional<sway::Tree> fetchTree() {
-        const auto reply = commands_.request(SwayIpc::getTree, {}, deadline_);
-        return reply ? sway::parseTree(*reply) : std::nullopt;
+        std::optional<sway::Tree> tree;
+        ipc_.request(SwayIpc::getTree, {}, deadline_, [&tree](sway::JsonSource& json) {
+            tree = sway::parseTree(json);
+            return tree.has_value();
+        });
+        return tree;
     }
 
-    SwayIpc commands_;
-    std::optional<SwayIpc> events_;
-    std::string socketPath_;
+    SwayIpc ipc_;
+    bool subscribed_ = false;
     pid_t compositor_;
     Deadline deadline_;
     std::optional<sway::Tree> snapshot_;
@@ -131,8 +125,8 @@ std::optional<WindowPlatform> openSwayWindowPlatform(const WaylandCompositor& co
     for (const std::string& path : socketCandidates(compositor)) {
         auto ipc = SwayIpc::connect(path, deadline);
         if (!ipc || ipc->serverProcessId() != compositor.pid) continue;
-        return desktopWindowPlatform(std::make_shared<SwaySession>(std::move(*ipc), path, compositor.pid,
-                                                                   MonotonicClock::now() + kDefaultWaitLimit));
+        return desktopWindowPlatform(
+            std::make_shared<SwaySession>(std::move(*ipc), compositor.pid, MonotonicClock::now() + kDefaultWaitLimit));
     }
     return std::nullopt;
 }
