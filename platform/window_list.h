@@ -32,12 +32,13 @@ struct PlatformEntry {
     PlatformValue value;
 };
 
-// The keys of a window's layer, opacity and owner, as text. Their texts are
+// The keys of a window's layer, opacity, owner and number, as text. Their texts are
 // the names the window server documents for them (kCGWindowLayer, ...); the
 // macOS backend looks each one up by the window server's own key constant.
 inline constexpr const char* kWindowLayerKey = "kCGWindowLayer";
 inline constexpr const char* kWindowAlphaKey = "kCGWindowAlpha";
 inline constexpr const char* kWindowOwnerPidKey = "kCGWindowOwnerPID";
+inline constexpr const char* kWindowNumberKey = "kCGWindowNumber";
 
 // The window server's list options and window numbers, with the values it documents.
 using WindowListOptions = std::uint32_t;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "desktop_window_rules.h"
 #include "ewmh_window_rules.h"
 
 namespace platform::gnome {
@@ -64,25 +65,17 @@ std::vector<ListedWindow> onScreenWindows(const std::vector<ShellWindow>& frontT
     std::vector<ListedWindow> list;
     for (const ShellWindow& window : frontToBack) {
         if (!isOnScreen(window) || window.type == "desktop") continue;
-        PlatformValue::Dictionary info{
-            {{std::string(kWindowLayerKey)}, {windowLayer(window)}},
-            {{std::string("kCGWindowNumber")}, {std::int64_t(window.id)}},
-            {{std::string(kWindowAlphaKey)}, {double(window.opacity) / 255.0}},
-        };
-        if (window.pid > 0) info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(window.pid)}});
-        list.push_back({{std::move(info)}, window.id});
+        const auto owner = window.pid > 0 ? std::optional(window.pid) : std::nullopt;
+        list.push_back(
+            {windowInfo(windowLayer(window), std::int64_t(window.id), {double(window.opacity) / 255.0}, owner), window.id});
     }
     return list;
 }
 
 ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<ShellWindow>& windows) {
-    bool ownsAny = false;
-    for (const ShellWindow& window : windows) {
-        if (pid <= 0 || window.pid != pid) continue;
-        if (isOrdinary(window) && !window.skipTaskbar) return ActivationPolicy::regular;
-        ownsAny = true;
-    }
-    return ownsAny ? ActivationPolicy::accessory : ActivationPolicy::prohibited;
+    return activationPolicyFrom(
+        windows, [&](const ShellWindow& window) { return pid > 0 && window.pid == pid; },
+        [](const ShellWindow& window) { return isOrdinary(window) && !window.skipTaskbar; });
 }
 
 std::optional<std::uint64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named,

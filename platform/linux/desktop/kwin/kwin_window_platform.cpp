@@ -19,7 +19,7 @@
 #include "kwin_window_rules.h"
 #include "procfs_socket_holder.h"
 #include "sdbus_session.h"
-#include "xcb_client_pids.h"
+#include "xwayland_window_pids.h"
 
 namespace platform {
 namespace {
@@ -100,7 +100,7 @@ public:
                 std::unique_ptr<KwinScriptGuard> guard)
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
-          compositor_(std::move(compositor)),
+          xPids_(std::move(compositor)),
           limit_(MonotonicClock::now() + kDefaultWaitLimit),
           guard_(std::move(guard)) {
         // Only KWin's own connection may report to us.
@@ -136,9 +136,7 @@ public:
     std::optional<std::int32_t> frontmostPid() override {
         bus_->processUntil(MonotonicClock::time_point{}, [] { return false; });
         if (!active_) return std::nullopt;
-        if (active_->x11Window && !xPids_.contains(active_->x11Window))
-            if (auto more = xwaylandClientPids({active_->x11Window}, compositor_, limit_)) xPids_.merge(*more);
-        return kwin::trustedPid(*active_, xPids_);
+        return xPids_.trustedPidOf(*active_, limit_);
     }
 
     // Serves the bus until `date`, or until KWin reports a new active window.
@@ -152,14 +150,13 @@ private:
     const kwin::Snapshot& snapshot() {
         if (!snapshot_) {
             snapshot_ = takeSnapshot().value_or(kwin::Snapshot{});
-            xPids_ = xwaylandClientPids(kwin::x11Windows(*snapshot_), compositor_, limit_)
-                         .value_or(std::map<std::uint32_t, std::int32_t>{});
+            xPids_.askFor(kwin::x11Windows(*snapshot_), limit_);
         }
         return *snapshot_;
     }
-    const std::map<std::uint32_t, std::int32_t>& xPids() {
+    const XClientPids& xPids() {
         snapshot();
-        return xPids_;
+        return xPids_.known();
     }
 
     kwin::ReportAddress reportAddress() const { return {bus_->uniqueName(), kReportPath, kReportInterface}; }
@@ -195,12 +192,11 @@ private:
 
     std::unique_ptr<SdBusSession> bus_;
     std::string kwin_;               // the unique name that owns org.kde.KWin
-    std::vector<pid_t> compositor_;  // the socket's process, and KWin's own when that is another
+    XWaylandPids xPids_;  // of the socket's process, and KWin's own when that is another
     Deadline limit_;
     std::optional<std::string> snapshotText_;
     SdBusMessage chosen_;  // the script's report, answered with the window to activate
     std::optional<kwin::Snapshot> snapshot_;
-    std::map<std::uint32_t, std::int32_t> xPids_;
     std::unique_ptr<KwinScript> script_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;

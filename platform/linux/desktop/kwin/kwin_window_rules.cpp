@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "desktop_window_rules.h"
 #include "window_layers.h"
 
 namespace platform::kwin {
@@ -91,17 +92,8 @@ std::optional<Window> parseActiveWindow(std::string_view text) {
     return windowFrom(root);
 }
 
-std::optional<std::int32_t> trustedPid(const Window& window, const std::map<std::uint32_t, std::int32_t>& xPids) {
-    if (window.x11Window == 0) return window.pid;
-    const auto it = xPids.find(window.x11Window);
-    return it == xPids.end() ? std::nullopt : std::optional(it->second);
-}
-
 std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot) {
-    std::vector<std::uint32_t> ids;
-    for (const Window& window : snapshot.frontToBack)
-        if (window.x11Window) ids.push_back(window.x11Window);
-    return ids;
+    return x11WindowsOf(snapshot.frontToBack);
 }
 
 std::int64_t windowLayer(const Window& window) {
@@ -135,37 +127,26 @@ std::int64_t windowLayer(const Window& window) {
 }
 
 std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot,
-                                          const std::map<std::uint32_t, std::int32_t>& xPids) {
+                                          const XClientPids& xPids) {
     std::vector<ListedWindow> list;
     for (std::size_t i = 0; i < snapshot.frontToBack.size(); ++i) {
         const Window& window = snapshot.frontToBack[i];
         if (!window.onScreen || window.kind == WindowKind::desktop) continue;
         if (window.x11Window && !trustedPid(window, xPids)) break;
-        PlatformValue::Dictionary info{
-            {{std::string(kWindowLayerKey)}, {windowLayer(window)}},
-            {{std::string(kWindowAlphaKey)}, {window.opacity}},
-            {{std::string("kCGWindowNumber")}, {std::int64_t(i + 1)}},
-        };
-        if (const auto pid = trustedPid(window, xPids))
-            info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*pid)}});
-        list.push_back({{std::move(info)}, WindowNumber(i + 1)});
+        list.push_back({windowInfo(windowLayer(window), std::int64_t(i + 1), {window.opacity}, trustedPid(window, xPids)),
+                        WindowNumber(i + 1)});
     }
     return list;
 }
 
-ActivationPolicy activationPolicyOf(std::int32_t pid, const Snapshot& snapshot,
-                                    const std::map<std::uint32_t, std::int32_t>& xPids) {
-    bool ownsAny = false;
-    for (const Window& window : snapshot.frontToBack) {
-        if (trustedPid(window, xPids) != pid) continue;
-        if (window.kind == WindowKind::normal && !window.skipTaskbar) return ActivationPolicy::regular;
-        ownsAny = true;
-    }
-    return ownsAny ? ActivationPolicy::accessory : ActivationPolicy::prohibited;
+ActivationPolicy activationPolicyOf(std::int32_t pid, const Snapshot& snapshot, const XClientPids& xPids) {
+    return activationPolicyFrom(
+        snapshot.frontToBack, [&](const Window& window) { return trustedPid(window, xPids) == pid; },
+        [](const Window& window) { return window.kind == WindowKind::normal && !window.skipTaskbar; });
 }
 
 const Window* activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Snapshot& snapshot,
-                               const std::map<std::uint32_t, std::int32_t>& xPids) {
+                               const XClientPids& xPids) {
     const auto& windows = snapshot.frontToBack;
     if (named && *named >= 1 && *named <= windows.size()) {
         const Window& window = windows[*named - 1];

@@ -13,6 +13,7 @@
 
 #include "running_applications.h"
 #include "window_list.h"
+#include "xwayland_window_pids.h"
 
 namespace platform::kwin {
 
@@ -52,12 +53,9 @@ struct Snapshot {
 // The snapshot script's report; nothing when it is not one.
 std::optional<Snapshot> parseSnapshot(std::string_view json);
 
-// The pid to believe for a window: KWin's own for a Wayland window (it has
-// it from the client's socket), the X server's (`xPids`) for an XWayland one,
-// whose pid KWin takes from the client's claim; else none.
-std::optional<std::int32_t> trustedPid(const Window& window, const std::map<std::uint32_t, std::int32_t>& xPids);
-
-// The X window ids of the snapshot's XWayland windows.
+// The pid to believe for a window (KWin's own for a Wayland window, the X
+// server's for an XWayland one), and the X windows to ask the X server about.
+using platform::trustedPid;
 std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot);
 
 // The on-screen windows front to back, each numbered by its place in the
@@ -65,19 +63,19 @@ std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot);
 // The list ends before the first XWayland window whose owner the
 // compositor's own X server did not name (`xPids`): what lies behind a
 // window of an unknown owner is no answer.
-std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const std::map<std::uint32_t, std::int32_t>& xPids);
+std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const XClientPids& xPids);
 
 std::int64_t windowLayer(const Window& window);
 
 // Regular while the process owns a normal window that is not skip-taskbar,
 // accessory while it owns other windows, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const Snapshot& snapshot,
-                                    const std::map<std::uint32_t, std::int32_t>& xPids);
+                                    const XClientPids& xPids);
 
 // The window to activate for the process: `named` when it is one of its
 // windows, else its front-most on-screen window, an ordinary one first.
 const Window* activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Snapshot& snapshot,
-                               const std::map<std::uint32_t, std::int32_t>& xPids);
+                               const XClientPids& xPids);
 
 // The activation script's report of the now active window.
 std::optional<Window> parseActiveWindow(std::string_view json);

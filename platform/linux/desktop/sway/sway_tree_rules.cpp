@@ -4,7 +4,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "desktop_window_rules.h"
 #include "sway_json.h"
+#include "window_layers.h"
 
 namespace platform::sway {
 namespace {
@@ -153,17 +155,8 @@ std::optional<Tree> parseTree(JsonSource& source) {
     return readTree(reader);
 }
 
-std::optional<std::int32_t> trustedPid(const View& view, const XClientPids& xPids) {
-    if (view.x11Window == 0) return view.pid;
-    const auto it = xPids.find(view.x11Window);
-    return it == xPids.end() ? std::nullopt : std::optional(it->second);
-}
-
 std::vector<std::uint32_t> x11Windows(const Tree& tree) {
-    std::vector<std::uint32_t> ids;
-    for (const View& view : tree.views)
-        if (view.x11Window) ids.push_back(view.x11Window);
-    return ids;
+    return x11WindowsOf(tree.views);
 }
 
 std::optional<ListedWindow> OnScreenWindowCursor::next() {
@@ -172,13 +165,7 @@ std::optional<ListedWindow> OnScreenWindowCursor::next() {
         if (!view.visible) continue;
         const auto pid = trustedPid(view, xPids_);
         if (view.x11Window && !pid) break;
-        PlatformValue::Dictionary info{
-            {{std::string(kWindowLayerKey)}, {std::int64_t(0)}},
-            {{std::string(kWindowAlphaKey)}, {std::int64_t(1)}},
-            {{std::string("kCGWindowNumber")}, {view.id}},
-        };
-        if (pid) info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*pid)}});
-        return ListedWindow{{std::move(info)}, WindowNumber(view.id)};
+        return ListedWindow{windowInfo(kNormalLayer, view.id, {std::int64_t(1)}, pid), WindowNumber(view.id)};
     }
     at_ = tree_.views.size();
     return std::nullopt;
@@ -233,9 +220,8 @@ const View* viewWithId(const Tree& tree, std::int64_t id) {
 }
 
 ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree, const XClientPids& xPids) {
-    for (const View& view : tree.views)
-        if (trustedPid(view, xPids) == pid) return ActivationPolicy::regular;
-    return ActivationPolicy::prohibited;
+    return activationPolicyFrom(
+        tree.views, [&](const View& view) { return trustedPid(view, xPids) == pid; }, [](const View&) { return true; });
 }
 
 std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree,

@@ -14,6 +14,7 @@
 #include "running_applications.h"
 #include "sway_json.h"
 #include "window_list.h"
+#include "xwayland_window_pids.h"
 
 namespace platform::sway {
 
@@ -24,9 +25,6 @@ struct View {
     bool visible = false;
     bool focused = false;
 };
-
-// X window id to the pid the X server knows for its client.
-using XClientPids = std::map<std::uint32_t, std::int32_t>;
 
 struct Tree {
     // Every view, in most-recently-focused order: at each level of the tree
@@ -40,12 +38,9 @@ std::optional<Tree> parseTree(std::string_view json);
 // The same, read from a stream as it arrives.
 std::optional<Tree> parseTree(JsonSource& json);
 
-// The pid to believe for a view: sway's for a Wayland view (from the
-// client's socket); for an XWayland view, whose pid sway takes from the
-// client's claim, the X server's (`xPids`), else none.
-std::optional<std::int32_t> trustedPid(const View& view, const XClientPids& xPids);
-
-// The X window ids of the tree's XWayland views.
+// The pid to believe for a view (sway's for a Wayland view, the X server's
+// for an XWayland one), and the X windows to ask the X server about.
+using platform::trustedPid;
 std::vector<std::uint32_t> x11Windows(const Tree& tree);
 
 // The on-screen views front to back: the visible ones in their

@@ -17,7 +17,7 @@
 #include "desktop_window_platform.h"
 #include "sway_ipc.h"
 #include "sway_tree_rules.h"
-#include "xcb_client_pids.h"
+#include "xwayland_window_pids.h"
 
 namespace platform {
 namespace {
@@ -41,13 +41,13 @@ std::vector<std::string> socketCandidates(const WaylandCompositor& compositor) {
 class SwaySession final : public DesktopSession {
 public:
     SwaySession(SwayIpc ipc, pid_t compositor, Deadline deadline)
-        : ipc_(std::move(ipc)), compositor_(compositor), deadline_(deadline) {}
+        : ipc_(std::move(ipc)), deadline_(deadline), xPids_({compositor}) {}
 
     // sway's list is always of on-screen views, and it has no desktop
     // elements. The snapshot and the X pids live as long as the session.
     std::unique_ptr<WindowCursor> openSnapshot() override {
         const sway::Tree& snapshot = tree();
-        return std::make_unique<sway::OnScreenWindowCursor>(snapshot, xPids_);
+        return std::make_unique<sway::OnScreenWindowCursor>(snapshot, xPids_.known());
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return sway::activationPolicyOf(pid, tree(), xPids());
@@ -67,9 +67,7 @@ public:
         const auto focus = reply ? sway::seatFocus(*reply) : std::nullopt;
         const sway::View* view = focus ? sway::viewWithId(tree(), *focus) : nullptr;
         if (!view) return std::nullopt;
-        if (view->x11Window && !xPids_.contains(view->x11Window))
-            if (auto more = xwaylandClientPids({view->x11Window}, {compositor_}, deadline_)) xPids_.merge(*more);
-        return sway::trustedPid(*view, xPids_);
+        return xPids_.trustedPidOf(*view, deadline_);
     }
 
     void boundWaitsBy(Deadline limit) override { deadline_ = limit; }
@@ -93,14 +91,13 @@ private:
     const sway::Tree& tree() {
         if (!snapshot_) {
             snapshot_ = fetchTree().value_or(sway::Tree{});
-            xPids_ = xwaylandClientPids(sway::x11Windows(*snapshot_), {compositor_}, deadline_)
-                         .value_or(sway::XClientPids{});
+            xPids_.askFor(sway::x11Windows(*snapshot_), deadline_);
         }
         return *snapshot_;
     }
-    const sway::XClientPids& xPids() {
+    const XClientPids& xPids() {
         tree();
-        return xPids_;
+        return xPids_.known();
     }
     std::optional<sway::Tree> fetchTree() {
         std::optional<sway::Tree> tree;
@@ -113,10 +110,9 @@ private:
 
     SwayIpc ipc_;
     bool subscribed_ = false;
-    pid_t compositor_;
     Deadline deadline_;
     std::optional<sway::Tree> snapshot_;
-    sway::XClientPids xPids_;
+    XWaylandPids xPids_;
 };
 
 }  // namespace
