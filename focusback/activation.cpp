@@ -9,8 +9,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRunLoopSlice = 10ms;
-// From this version on, activation is a request and "ignoring other apps" is ignored.
-constexpr platform::OperatingSystemVersion kCooperativeActivationSince{14, 0, 0};
 
 bool isFrontmost(platform::RunningApplications& applications, const platform::RunningApplication& chosen) {
     const auto front = applications.frontmostApplication();
@@ -25,7 +23,7 @@ ExitStatus activateAndConfirm(FrontmostOwner& selection, std::int32_t givenPid, 
     platform::RunningApplication& chosen = *selection.application;
     if (chosen.processIdentifier() == givenPid) return kOwnWindowInFront;
 
-    const platform::ActivationOptions options = version.isAtLeast(kCooperativeActivationSince)
+    const platform::ActivationOptions options = version.isAtLeast(platform::kCooperativeActivationSince)
                                                     ? platform::kActivationWithoutOptions
                                                     : platform::kActivationIgnoringOthers;
     chosen.activateWithOptions(options, selection.window);

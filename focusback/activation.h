@@ -9,10 +9,11 @@
 #include "run_loop.h"
 #include "running_applications.h"
 #include "version_gate.h"
+#include "window_platform.h"
 
 namespace focusback {
 
-inline constexpr std::chrono::milliseconds kConfirmationWait{800};
+using platform::kConfirmationWait;
 
 ExitStatus activateAndConfirm(FrontmostOwner& selection, std::int32_t givenPid, const platform::VersionGate& version,
                               platform::RunningApplications& applications, platform::RunLoop& runLoop);

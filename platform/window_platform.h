@@ -2,6 +2,7 @@
 #pragma once
 // Everything focusback asks of the platform, opened once by whichever backend
 // the build selected.
+#include <chrono>
 #include <memory>
 
 #include "run_loop.h"
@@ -10,6 +11,14 @@
 #include "window_list.h"
 
 namespace platform {
+
+// How long a run waits to see the activated application come to the front;
+// a backend bounds its own waits by it until the run sets a limit.
+inline constexpr std::chrono::milliseconds kConfirmationWait{800};
+
+// The system version from which activation is cooperative: the active
+// application yields to the one asked for (macOS 14), as the Linux desktops' is.
+inline constexpr OperatingSystemVersion kCooperativeActivationSince{14, 0, 0};
 
 struct WindowPlatform {
     std::unique_ptr<VersionGate> version;

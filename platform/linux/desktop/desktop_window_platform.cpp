@@ -77,8 +77,7 @@ private:
 
 WindowPlatform desktopWindowPlatform(std::shared_ptr<DesktopSession> session) {
     return {
-        // The desktops' activation is the cooperative kind that macOS 14 introduced.
-        std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
+        std::make_unique<EquivalentVersionGate>(kCooperativeActivationSince),
         std::make_unique<DesktopWindowList>(session),
         std::make_unique<DesktopRunningApplications>(session),
         std::make_unique<DesktopRunLoop>(std::move(session)),

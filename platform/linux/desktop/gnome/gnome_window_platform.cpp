@@ -16,8 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The run sets its own limit before its first query; this is only in case it does not.
-constexpr auto kDefaultWaitLimit = 800ms;
 
 class GnomeSession final : public DesktopSession {
 public:
@@ -67,7 +65,7 @@ std::optional<WindowPlatform> openGnomeWindowPlatform(const WaylandCompositor& c
     auto extension = GnomeShellExtension::connect(compositor.pid, deadline);
     if (!extension) return std::nullopt;
     return desktopWindowPlatform(
-        std::make_shared<GnomeSession>(std::move(extension), MonotonicClock::now() + kDefaultWaitLimit));
+        std::make_shared<GnomeSession>(std::move(extension), MonotonicClock::now() + kConfirmationWait));
 }
 
 }  // namespace platform

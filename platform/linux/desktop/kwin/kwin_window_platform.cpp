@@ -29,8 +29,6 @@ using namespace std::chrono_literals;
 constexpr const char* kKwinName = "org.kde.KWin";
 constexpr const char* kReportPath = "/";
 constexpr const char* kReportInterface = "local.focusback.KWinReport";
-// The run sets its own limit before its first query; this is only in case it does not.
-constexpr auto kDefaultWaitLimit = 800ms;
 // Unloading a script is a request sent on the way out; writing it gets this long.
 constexpr auto kUnloadTime = 200ms;
 
@@ -101,7 +99,7 @@ public:
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
           xPids_(std::move(compositor)),
-          limit_(MonotonicClock::now() + kDefaultWaitLimit),
+          limit_(MonotonicClock::now() + kConfirmationWait),
           guard_(std::move(guard)) {
         // Only KWin's own connection may report to us.
         bus_->serve(kReportPath, [this](sd_bus_message* message) { return receive(message); });

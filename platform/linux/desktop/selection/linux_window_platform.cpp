@@ -28,8 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Without a limit from the run, finding the desktop gets as long as its confirmation wait.
-constexpr auto kProbeTime = 800ms;
 
 // The Wayland desktops' own interfaces, tried in this order unless
 // XDG_CURRENT_DESKTOP names one of them first.
@@ -90,7 +88,7 @@ class Selection {
 public:
     WindowPlatform& platform() {
         if (!chosen_) {
-            chosen_ = selectWindowPlatform(limit_.value_or(MonotonicClock::now() + kProbeTime));
+            chosen_ = selectWindowPlatform(limit_.value_or(MonotonicClock::now() + kConfirmationWait));
             if (limit_) chosen_->runLoop->boundWaitsBy(*limit_);
         }
         return *chosen_;

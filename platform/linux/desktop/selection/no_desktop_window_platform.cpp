@@ -23,7 +23,7 @@ public:
 
 WindowPlatform openNoDesktopWindowPlatform() {
     return {
-        std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 0, 0}),
+        std::make_unique<EquivalentVersionGate>(kCooperativeActivationSince),
         std::make_unique<NoWindows>(),
         std::make_unique<NoDesktopRunningApplications>(),
         std::make_unique<SleepingRunLoop>(),

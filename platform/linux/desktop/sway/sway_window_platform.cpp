@@ -24,8 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The run sets its own limit before its first query; this is only in case it does not.
-constexpr auto kDefaultWaitLimit = 800ms;
 
 std::vector<std::string> socketCandidates(const WaylandCompositor& compositor) {
     std::vector<std::string> paths;
@@ -122,7 +120,7 @@ std::optional<WindowPlatform> openSwayWindowPlatform(const WaylandCompositor& co
         auto ipc = SwayIpc::connect(path, deadline);
         if (!ipc || ipc->serverProcessId() != compositor.pid) continue;
         return desktopWindowPlatform(
-            std::make_shared<SwaySession>(std::move(*ipc), compositor.pid, MonotonicClock::now() + kDefaultWaitLimit));
+            std::make_shared<SwaySession>(std::move(*ipc), compositor.pid, MonotonicClock::now() + kConfirmationWait));
     }
     return std::nullopt;
 }
