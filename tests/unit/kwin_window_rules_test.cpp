@@ -54,7 +54,6 @@ std::vector<Listed> listed(const Snapshot& snapshot, const std::map<std::uint32_
 
 TEST(KwinWindowRulesTest, OnScreenWindowsFrontToBackWithLayerAlphaAndTrustedPid) {
     const auto snapshot = fixture();
-    EXPECT_EQ(snapshot.activeId, "{c}");
     // The minimised window and the desktop are left out; the XWayland window's owner is the
     // X server's pid, not the claim.
     EXPECT_EQ(

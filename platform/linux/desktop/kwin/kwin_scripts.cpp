@@ -9,8 +9,8 @@ namespace {
 // What both scripts share: the address, the API generation, and how a window
 // is described. KWin 6 has workspace.windowList(); KWin 5 has clientList().
 constexpr const char* kPrelude = R"JS(
-var six = typeof workspace.windowList === "function";
-function activeWindow() { return six ? workspace.activeWindow : workspace.activeClient; }
+var kwin6 = typeof workspace.windowList === "function";
+function activeWindow() { return kwin6 ? workspace.activeWindow : workspace.activeClient; }
 function kind(w) {
     if (w.managed === false) return "popup";
     // Each test below but the popup's is of the one window type, so a normal
@@ -34,7 +34,7 @@ function kind(w) {
 function onCurrentDesktop(w) {
     if (w.onAllDesktops) return true;
     var current = workspace.currentDesktop;
-    if (six) {
+    if (kwin6) {
         var desktops = w.desktops || [];
         for (var i = 0; i < desktops.length; i++)
             if (desktops[i] === current || (desktops[i] && current && desktops[i].id === current.id)) return true;
@@ -75,7 +75,7 @@ std::string runScript(const ReportAddress& to) {
     return header(to) + R"JS(
 // Bottom to top: KWin 6's stackingOrder, or KWin 5's clients by their place in it.
 var windows = [];
-if (six) {
+if (kwin6) {
     var stacking = workspace.stackingOrder;
     for (var i = 0; i < stacking.length; i++) windows.push(stacking[i]);
 } else {
@@ -86,20 +86,19 @@ if (six) {
 var list = [];
 for (var k = windows.length - 1; k >= 0; k--)
     if (windows[k] && !windows[k].deleted) list.push(describe(windows[k]));
-var active = activeWindow();
 function reportActive() { var w = activeWindow(); report("active", w ? describe(w) : {}); }
 // The answer comes once focusback has chosen: the window's id, or "" for none.
 callDBus(reportTo.busName, reportTo.path, reportTo.interface, "snapshot",
-    JSON.stringify({windows: list, active: active ? String(active.internalId) : ""}), function (targetId) {
+    JSON.stringify({windows: list}), function (targetId) {
         if (!targetId) return;
-        var all = six ? workspace.windowList() : workspace.clientList();
+        var all = kwin6 ? workspace.windowList() : workspace.clientList();
         var target = null;
         for (var i = 0; i < all.length; i++)
             if (String(all[i].internalId) === targetId) target = all[i];
-        var changed = six ? (workspace.windowActivated || workspace.activeWindowChanged) : workspace.clientActivated;
+        var changed = kwin6 ? (workspace.windowActivated || workspace.activeWindowChanged) : workspace.clientActivated;
         if (changed) changed.connect(reportActive);
         if (target) {
-            if (six) workspace.activeWindow = target;
+            if (kwin6) workspace.activeWindow = target;
             else workspace.activeClient = target;
         }
         reportActive();

@@ -82,7 +82,6 @@ std::optional<Snapshot> parseSnapshot(std::string_view text) {
         if (!window) return std::nullopt;  // all or nothing, like any window list
         snapshot.frontToBack.push_back(std::move(*window));
     }
-    snapshot.activeId = field<std::string>(root, "active", "");
     return snapshot;
 }
 

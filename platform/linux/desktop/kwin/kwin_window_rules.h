@@ -47,7 +47,6 @@ struct Window {
 
 struct Snapshot {
     std::vector<Window> frontToBack;
-    std::string activeId;  // empty when no window is active
 };
 
 // The snapshot script's report; nothing when it is not one.
