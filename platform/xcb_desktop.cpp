@@ -7,6 +7,7 @@
 
 #include "xcb_link.h"
 #include "xcb_window_snapshot.h"
+#include "xcb_xwayland_check.h"
 
 namespace platform {
 namespace {
@@ -130,25 +131,38 @@ struct XcbDesktop::Connection {
 XcbDesktop::XcbDesktop() = default;
 XcbDesktop::~XcbDesktop() = default;
 
+std::unique_ptr<XcbDesktop> XcbDesktop::open(MonotonicClock::time_point limit) {
+    std::unique_ptr<XcbDesktop> desktop(new XcbDesktop);
+    desktop->limit_ = limit;
+    // Every atom the snapshot and the activation use, asked once, at once.
+    auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id},
+                              {kSupportingWmCheck, kClientListStacking, kActiveWindow, kCurrentDesktop, kWmDesktop,
+                               kWmPid, kWmState, kStateHidden, kStateAbove, kStateBelow, kStateSkipTaskbar,
+                               kWindowOpacity, kWindowType, kTypeNormal, kTypeDialog, kTypeDesktop, kTypeDock,
+                               kTypeToolbar, kTypeMenu, kTypeUtility, kTypeSplash, kTypeDropdownMenu,
+                               kTypePopupMenu, kTypeTooltip, kTypeNotification, kTypeCombo, kTypeDnd});
+    if (!link) return nullptr;
+    desktop->connection_ = std::make_unique<Connection>(std::move(link));
+    Connection& c = *desktop->connection_;
+    c.startServerClock();
+    c.snapshot.start();
+    XWaylandCheck xwayland(*c.link);
+    xwayland.step();
+    if (!c.snapshot.take([&] { xwayland.step(); }) || xwayland.verdict() != false) return nullptr;
+    return desktop;
+}
+
 void XcbDesktop::setWaitLimit(MonotonicClock::time_point limit) {
     limit_ = limit;
 }
 
 XcbDesktop::Connection* XcbDesktop::connection() {
-    if (!tried_) {
-        tried_ = true;
-        if (auto link = XcbLink::open(limit_)) {
-            connection_ = std::make_unique<Connection>(std::move(link));
-            connection_->startServerClock();
-        }
-    }
-    if (connection_ && connection_->link->failed()) return nullptr;
+    if (connection_->link->failed()) return nullptr;
     return connection_.get();
 }
 
 bool XcbDesktop::beginSnapshot() {
-    Connection* c = connection();
-    return c && c->snapshot.take();
+    return connection() != nullptr;
 }
 
 std::optional<ListedWindow> XcbDesktop::nextWindow() {
@@ -176,7 +190,7 @@ void XcbDesktop::waitForFocusChange(MonotonicClock::time_point date) {
         c->waitForFocusChange(date);
         return;
     }
-    // No connection to serve: the slice is a plain pause.
+    // A connection that failed has nothing to serve: the slice is a plain pause.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(date - MonotonicClock::now()).count();
     if (left > 0) poll(nullptr, 0, int(left));
 }
