@@ -61,16 +61,18 @@ bool XcbWindowSnapshot::readRoot() {
     // manager runs; without one it is asked again as the root's children.
     if (check && !clients_.empty()) {
         clientSet_.insert(clients_.begin(), clients_.end());
-        askTops(nextTops());
+        rootChildSet_.insert(rootChildren_.begin(), rootChildren_.end());
+        askBatch();
     }
     managed_ = selfCookie && firstPropertyWord(link_.awaitProperty(*selfCookie).get()) == check;
     if (!managed_) {
         clients_.clear();
         clientSet_.clear();
-        topsAsked_.clear();
-        topsAskedFor_.clear();
+        batchAsked_.reset();
+        ancestry_.clear();
         nextRoot_ = 0;
         batch_ = 0;
+        nextClientAsked_ = 0;
     }
     return !link_.failed();
 }
@@ -154,59 +156,118 @@ std::vector<xcb_window_t> XcbWindowSnapshot::nextTops() {
     return tops;
 }
 
-// Asks which clients `tops` hold (each is a client itself or the frame of
-// some), and, alongside, the window manager's list's next clients, which
-// those frames most likely hold: when the list is right, the batch takes one
-// round trip.
-void XcbWindowSnapshot::askTops(const std::vector<xcb_window_t>& tops) {
-    topsAskedFor_ = tops;
-    topsAsked_.clear();
-    for (std::size_t i = 0; i < tops.size(); ++i)
-        if (!clientSet_.count(tops[i]))
-            topsAsked_.push_back({i, xcb_query_tree(link_.connection(), tops[i]),
-                                  xcb_get_window_attributes(link_.connection(), tops[i])});
-    // As many of the list's clients as frames are read by now, less those that held none.
-    const std::size_t ahead = std::min(clients_.size(), delivered_.empty() && emptyTops_ == 0
-                                                            ? kFirstClientsAhead
-                                                            : nextRoot_ - std::min(nextRoot_, emptyTops_));
-    for (; nextClientAsked_ < ahead; ++nextClientAsked_)
-        if (!delivered_.count(clients_[nextClientAsked_])) ask(clients_[nextClientAsked_]);
+// Asks for the window manager's list's next `count` clients what the rules
+// need, and for their parents: a client's frame is the child of the root it
+// lies under. A parent is cheap to ask, unlike the children of a frame full
+// of decorations.
+void XcbWindowSnapshot::askAhead(std::size_t count) {
+    const std::size_t end = std::min(clients_.size(), nextClientAsked_ + count);
+    for (; nextClientAsked_ < end; ++nextClientAsked_) {
+        const xcb_window_t client = clients_[nextClientAsked_];
+        if (delivered_.count(client)) continue;
+        ask(client);
+        ancestry_.push_back({client, client, xcb_query_tree(link_.connection(), client), 0});
+    }
 }
 
-// The clients that the asked tops hold, top first: searched downwards level
-// by level, one round trip a level; a top that is not viewable holds no
-// on-screen client, so it is not searched below its own children.
-std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const std::vector<xcb_window_t>& tops) {
-    std::vector<std::vector<xcb_window_t>> held(tops.size());
-    for (std::size_t i = 0; i < tops.size(); ++i)
-        if (clientSet_.count(tops[i])) held[i].push_back(tops[i]);
-    std::vector<FrameQuestions> level = std::move(topsAsked_);
-    topsAsked_.clear();
-    topsAskedFor_.clear();
-    for (int depth = 0; depth < kFrameDepth && !level.empty() && !link_.failed(); ++depth) {
-        std::vector<std::pair<std::size_t, xcb_window_t>> deeper;
-        for (const FrameQuestions& asked : level) {
+// Asks for the next batch of the root's children whether they are viewable
+// and, alongside, for as many of the list's next clients as the batch may
+// hold: when the list is right, a batch takes one round trip.
+void XcbWindowSnapshot::askBatch() {
+    Batch batch;
+    const bool first = nextRoot_ == 0;
+    batch.tops = nextTops();
+    for (const xcb_window_t top : batch.tops)
+        batch.attributes.push_back(clientSet_.count(top) || heldBy_.count(top)
+                                       ? std::nullopt
+                                       : std::optional(xcb_get_window_attributes(link_.connection(), top)));
+    const std::size_t wanted = delivered_.size() + (first ? kFirstClientsAhead : batch.tops.size());
+    if (wanted > nextClientAsked_) askAhead(wanted - nextClientAsked_);
+    batchAsked_ = std::move(batch);
+}
+
+// Reads the parents asked, and asks further up until each client's child of
+// the root is found (one round trip a level, beyond the first only under a
+// window manager that wraps its clients twice).
+void XcbWindowSnapshot::readAncestry() {
+    while (!ancestry_.empty() && !link_.failed()) {
+        std::vector<Ancestry> up;
+        for (const Ancestry& asked : ancestry_) {
             const auto tree = link_.await<xcb_query_tree_reply_t>(asked.tree);
-            const bool viewable = !asked.attributes || [&] {
-                const auto attributes = link_.await<xcb_get_window_attributes_reply_t>(*asked.attributes);
-                return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            }();
+            if (!tree) continue;  // gone since the list was read
+            // A parent that is a child of the root needs no question of its own.
+            if (tree->parent == link_.root())
+                heldBy_[asked.window].push_back(asked.client);
+            else if (rootChildSet_.count(tree->parent))
+                heldBy_[tree->parent].push_back(asked.client);
+            else if (tree->parent != XCB_NONE && asked.depth + 1 < kFrameDepth)
+                up.push_back({asked.client, tree->parent, xcb_query_tree(link_.connection(), tree->parent),
+                              asked.depth + 1});
+        }
+        ancestry_ = std::move(up);
+    }
+}
+
+// The clients under each of `tops` (viewable children of the root that no
+// client of the list was found under), searched downwards level by level,
+// one round trip a level: the list missed them or is stale.
+std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> XcbWindowSnapshot::searchDown(
+    const std::vector<xcb_window_t>& tops) {
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> held;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> level;  // (top, window)
+    for (const xcb_window_t top : tops) level.push_back({top, top});
+    for (int depth = 0; depth < kFrameDepth && !level.empty() && !link_.failed(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const auto& [top, window] : level) cookies.push_back(xcb_query_tree(link_.connection(), window));
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> deeper;
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            const auto tree = link_.await<xcb_query_tree_reply_t>(cookies[k]);
             if (!tree) continue;
             const std::vector<xcb_window_t> children = treeChildren(tree.get());
-            const int count = int(children.size());
-            for (int c = count - 1; c >= 0; --c)  // children come bottom to top
-                if (clientSet_.count(children[c])) held[asked.top].push_back(children[c]);
-            if (viewable && (depth == 0 || std::uint32_t(count) <= kFrameChildrenSearched))
-                for (int c = count - 1; c >= 0; --c) deeper.push_back({asked.top, children[c]});
+            const xcb_window_t top = level[k].first;
+            for (auto c = children.rbegin(); c != children.rend(); ++c)  // children come bottom to top
+                if (clientSet_.count(*c)) held[top].push_back(*c);
+            if (depth == 0 || children.size() <= kFrameChildrenSearched)
+                for (auto c = children.rbegin(); c != children.rend(); ++c) deeper.push_back({top, *c});
         }
         level.clear();
-        for (const auto& [top, window] : deeper)
-            if (held[top].empty()) level.push_back({top, xcb_query_tree(link_.connection(), window), std::nullopt});
+        for (const auto& candidate : deeper)
+            if (!held.count(candidate.first)) level.push_back(candidate);
     }
+    return held;
+}
+
+// The clients that the batch's tops hold, top first. A top that is not
+// viewable holds no on-screen client; its clients, if any, come with the
+// leftovers.
+std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const Batch& batch) {
+    readAncestry();
+    const auto unknownTops = [&] {
+        std::vector<xcb_window_t> unknown;
+        for (std::size_t i = 0; i < batch.tops.size(); ++i) {
+            if (!batch.attributes[i] || heldBy_.count(batch.tops[i])) continue;
+            const auto attributes = link_.await<xcb_get_window_attributes_reply_t>(*batch.attributes[i]);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) unknown.push_back(batch.tops[i]);
+        }
+        return unknown;
+    };
+    auto unknown = unknownTops();
+    if (!unknown.empty() && nextClientAsked_ < clients_.size()) {
+        // The list's next clients first: their parents are cheaper to ask than the frames' children.
+        askAhead(unknown.size());
+        readAncestry();
+        std::erase_if(unknown, [&](xcb_window_t top) { return heldBy_.count(top) > 0; });
+    }
+    const auto searched = searchDown(unknown);
     std::vector<xcb_window_t> found;
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-        if (held[i].empty() && !clientSet_.count(tops[i])) ++emptyTops_;
-        for (const xcb_window_t client : held[i])
+    for (const xcb_window_t top : batch.tops) {
+        std::vector<xcb_window_t> held;
+        if (clientSet_.count(top)) held.push_back(top);
+        if (const auto under = heldBy_.find(top); under != heldBy_.end())
+            held.insert(held.end(), under->second.begin(), under->second.end());
+        if (const auto under = searched.find(top); under != searched.end())
+            held.insert(held.end(), under->second.begin(), under->second.end());
+        for (const xcb_window_t client : held)
             if (delivered_.insert(client).second) found.push_back(client);
     }
     return found;
@@ -221,10 +282,11 @@ bool XcbWindowSnapshot::readBatch() {
         ready_.insert(ready_.end(), tops.begin(), tops.end());
         return true;
     }
-    if (!topsAskedFor_.empty() || nextRoot_ < rootChildren_.size()) {
-        if (topsAskedFor_.empty()) askTops(nextTops());
-        const auto tops = topsAskedFor_;
-        const auto found = clientsIn(tops);
+    if (batchAsked_ || nextRoot_ < rootChildren_.size()) {
+        if (!batchAsked_) askBatch();
+        const Batch batch = std::move(*batchAsked_);
+        batchAsked_.reset();
+        const auto found = clientsIn(batch);
         describe(found);
         ready_.insert(ready_.end(), found.begin(), found.end());
         return true;

@@ -58,10 +58,15 @@ private:
         xcb_get_property_cookie_t type, state, desktop, opacity;
         std::optional<xcb_get_property_cookie_t> claimedPid;
     };
-    struct FrameQuestions {  // a child of the root that may be the frame of clients
-        std::size_t top;
+    struct Ancestry {  // the search for the child of the root that holds a client
+        xcb_window_t client;
+        xcb_window_t window;  // the client, then each parent up
         xcb_query_tree_cookie_t tree;
-        std::optional<xcb_get_window_attributes_cookie_t> attributes;  // asked of the root's children only
+        int depth;
+    };
+    struct Batch {  // children of the root, top first, asked and not yet read
+        std::vector<xcb_window_t> tops;
+        std::vector<std::optional<xcb_get_window_attributes_cookie_t>> attributes;
     };
 
     void askRoot();
@@ -73,8 +78,11 @@ private:
     void read(xcb_window_t window);
     void describe(const std::vector<xcb_window_t>& windows);
     std::vector<xcb_window_t> nextTops();
-    void askTops(const std::vector<xcb_window_t>& tops);
-    std::vector<xcb_window_t> clientsIn(const std::vector<xcb_window_t>& tops);
+    void askAhead(std::size_t count);
+    void askBatch();
+    void readAncestry();
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> searchDown(const std::vector<xcb_window_t>& tops);
+    std::vector<xcb_window_t> clientsIn(const Batch& batch);
     bool readBatch();
 
     XcbLink& link_;
@@ -89,12 +97,12 @@ private:
     std::vector<xcb_window_t> rootChildren_;  // top first
     std::size_t nextRoot_ = 0;
     std::size_t batch_ = 0;
-    std::size_t emptyTops_ = 0;                // children of the root read so far that hold no client
-    std::vector<xcb_window_t> clients_;        // _NET_CLIENT_LIST_STACKING, front first
-    std::size_t nextClientAsked_ = 0;          // clients_ before this one are asked ahead
-    std::vector<FrameQuestions> topsAsked_;    // the next batch's frames, asked ahead
-    std::vector<xcb_window_t> topsAskedFor_;
-    std::unordered_set<xcb_window_t> clientSet_, delivered_;
+    std::vector<xcb_window_t> clients_;  // _NET_CLIENT_LIST_STACKING, front first
+    std::size_t nextClientAsked_ = 0;    // clients_ before this one are asked ahead
+    std::optional<Batch> batchAsked_;
+    std::vector<Ancestry> ancestry_;  // asked and not yet read
+    std::unordered_set<xcb_window_t> rootChildSet_, clientSet_, delivered_;
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> heldBy_;  // child of the root -> clients found under it
     bool leftoversRead_ = false;
     std::optional<ClientPidTable> serverPids_;
     std::unordered_map<xcb_window_t, Questions> asked_;
