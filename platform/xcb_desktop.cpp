@@ -15,8 +15,11 @@ namespace {
 constexpr std::uint32_t kSourcePager = 2;  // _NET_ACTIVE_WINDOW from a tool acting for the user
 // The root's property changes would tell when the active window changes, but
 // selecting them makes the X server walk every window; after the focus has
-// arrived, looking again this soon is cheaper.
-constexpr std::chrono::microseconds kAnnouncementRecheck{250};
+// arrived, looking again soon is cheaper: about a round trip's time at
+// first (a window manager announces within a millisecond or two), twice as
+// long at each look after, so that one that never announces is not asked
+// ever faster.
+constexpr std::chrono::microseconds kFirstAnnouncementRecheck{40};
 
 }  // namespace
 
@@ -28,6 +31,7 @@ struct XcbDesktop::Connection {
     bool focusChanged = false;
     std::optional<xcb_window_t> target;  // the window being activated
     bool activePending = false;
+    std::chrono::microseconds recheck = kFirstAnnouncementRecheck;
     xcb_window_t clock = XCB_NONE;  // our own unmapped window, for a server timestamp
     std::optional<xcb_timestamp_t> serverTime;
 
@@ -116,7 +120,10 @@ struct XcbDesktop::Connection {
     // reached it and the window manager's announcement is still to come, it
     // ends soon after, to look again.
     void waitForFocusChange(MonotonicClock::time_point date) {
-        if (activePending) date = std::min(date, MonotonicClock::now() + kAnnouncementRecheck);
+        if (activePending) {
+            date = std::min(date, MonotonicClock::now() + recheck);
+            recheck *= 2;
+        }
         for (;;) {
             drainEvents();
             if (focusChanged) {
