@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 
 #include "xcb_link.h"
 #include "xcb_window_snapshot.h"
@@ -20,6 +21,13 @@ constexpr std::uint32_t kSourcePager = 2;  // _NET_ACTIVE_WINDOW from a tool act
 // long at each look after, so that one that never announces is not asked
 // ever faster.
 constexpr std::chrono::microseconds kFirstAnnouncementRecheck{40};
+
+// The snapshot and the activation use every atom: asked once, at once.
+constexpr auto kEveryAtom = [] {
+    std::array<Atom, kAtomCount> atoms{};
+    for (std::size_t i = 0; i < kAtomCount; ++i) atoms[i] = Atom(i);
+    return atoms;
+}();
 
 }  // namespace
 
@@ -141,13 +149,7 @@ XcbDesktop::~XcbDesktop() = default;
 std::unique_ptr<XcbDesktop> XcbDesktop::open(MonotonicClock::time_point limit) {
     std::unique_ptr<XcbDesktop> desktop(new XcbDesktop);
     desktop->limit_ = limit;
-    // Every atom the snapshot and the activation use, asked once, at once.
-    auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id},
-                              {kSupportingWmCheck, kClientListStacking, kActiveWindow, kCurrentDesktop, kWmDesktop,
-                               kWmPid, kWmState, kStateHidden, kStateAbove, kStateBelow, kStateSkipTaskbar,
-                               kWindowOpacity, kWindowType, kTypeNormal, kTypeDialog, kTypeDesktop, kTypeDock,
-                               kTypeToolbar, kTypeMenu, kTypeUtility, kTypeSplash, kTypeDropdownMenu,
-                               kTypePopupMenu, kTypeTooltip, kTypeNotification, kTypeCombo, kTypeDnd});
+    auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
     if (!link) return nullptr;
     desktop->connection_ = std::make_unique<Connection>(std::move(link));
     Connection& c = *desktop->connection_;

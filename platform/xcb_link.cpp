@@ -14,8 +14,8 @@
 namespace platform {
 
 std::unique_ptr<XcbLink> XcbLink::open(const MonotonicClock::time_point& limit,
-                                       std::initializer_list<xcb_extension_t*> extensions,
-                                       std::initializer_list<Atom> atoms, const char* display) {
+                                       std::initializer_list<xcb_extension_t*> extensions, std::span<const Atom> atoms,
+                                       const char* display) {
     std::unique_ptr<XcbLink> link(new XcbLink(limit));
     if (!link->connect(display)) return nullptr;
     for (xcb_extension_t* extension : extensions) xcb_prefetch_extension_data(link->xcb_, extension);

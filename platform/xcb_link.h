@@ -13,11 +13,12 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
-#include "run_loop.h"
 #include "ewmh_window_rules.h"
+#include "run_loop.h"
 #include "xcb_atoms.h"
 
 namespace platform {
@@ -63,7 +64,6 @@ private:
 };
 std::optional<std::uint32_t> firstPropertyWord(const xcb_get_property_reply_t* reply);
 
-
 class XcbLink {
 public:
     // Connects, then sends without waiting the questions of `extensions`
@@ -73,7 +73,7 @@ public:
     // DISPLAY's when null.
     static std::unique_ptr<XcbLink> open(const MonotonicClock::time_point& limit,
                                          std::initializer_list<xcb_extension_t*> extensions = {},
-                                         std::initializer_list<Atom> atoms = {}, const char* display = nullptr);
+                                         std::span<const Atom> atoms = {}, const char* display = nullptr);
     ~XcbLink();
     XcbLink(const XcbLink&) = delete;
     XcbLink& operator=(const XcbLink&) = delete;

@@ -70,6 +70,7 @@ bool XcbWindowSnapshot::readRoot() {
         clientSet_.clear();
         batchAsked_.reset();
         ancestry_.clear();
+        heldBy_.clear();
         nextRoot_ = 0;
         batch_ = 0;
         nextClientAsked_ = 0;
@@ -105,7 +106,8 @@ void XcbWindowSnapshot::ask(xcb_window_t window) {
                 link_.askProperty(window, kWindowType, XCB_ATOM_ATOM, 32),
                 link_.askProperty(window, kWmState, XCB_ATOM_ATOM, 32),
                 link_.askProperty(window, kWmDesktop, XCB_ATOM_CARDINAL),
-                link_.askProperty(window, kWindowOpacity, XCB_ATOM_CARDINAL), std::nullopt};
+                link_.askProperty(window, kWindowOpacity, XCB_ATOM_CARDINAL),
+                std::nullopt};
     if (!serverPidOf(window)) q.claimedPid = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
     asked_.emplace(window, q);
 }
@@ -201,8 +203,8 @@ void XcbWindowSnapshot::readAncestry() {
             else if (rootChildSet_.count(tree->parent))
                 heldBy_[tree->parent].push_back(asked.client);
             else if (tree->parent != XCB_NONE && asked.depth + 1 < kFrameDepth)
-                up.push_back({asked.client, tree->parent, xcb_query_tree(link_.connection(), tree->parent),
-                              asked.depth + 1});
+                up.push_back(
+                    {asked.client, tree->parent, xcb_query_tree(link_.connection(), tree->parent), asked.depth + 1});
         }
         ancestry_ = std::move(up);
     }
