@@ -60,7 +60,9 @@ bool XcbWindowSnapshot::readRoot() {
     // The first batch goes with the check window's answer, as if a window
     // manager runs; without one it is asked again as the root's children.
     if (check && !clients_.empty()) {
+        clientSet_.reserve(clients_.size());
         clientSet_.insert(clients_.begin(), clients_.end());
+        rootChildSet_.reserve(rootChildren_.size());
         rootChildSet_.insert(rootChildren_.begin(), rootChildren_.end());
         askBatch();
     }
