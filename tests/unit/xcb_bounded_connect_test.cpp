@@ -137,11 +137,8 @@ TEST(XcbBoundedConnectTest, AServerThatHasGoneFailsTheLink) {
     std::signal(SIGPIPE, SIG_IGN);
     const UniqueFd listener = listenAsDisplay(4000 + int(getpid() % 20000), 4);
     std::thread server([&] {
-        // The handshake, and the link's questions at connect time.
-        if (const UniqueFd served = acceptSoon(listener.get())) {
-            answerSetup(served.get());
-            answerRequests(served.get(), 1 + platform::kAtomCount);
-        }
+        // The handshake; a link opened with nothing to ask sends nothing more.
+        if (const UniqueFd served = acceptSoon(listener.get())) answerSetup(served.get());
     });
     const auto limit = MonotonicClock::now() + 2s;
     const auto link = platform::XcbLink::open(limit);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "xcb_link.h"
@@ -78,6 +79,25 @@ TEST(XcbReplyBoundsTest, ClientIdsStopAtTheFirstThatDoesNotFit) {
 
     reply->num_ids = 1000;  // more ids than the reply holds
     EXPECT_EQ(clientPids(reply).size(), 1u);
+}
+
+// Any window or resource of a client names it: the server answers with the
+// client's id base, whatever id the question named.
+TEST(XcbReplyBoundsTest, ClientPidsAreFoundByAnyIdOfTheClient) {
+    xcb_res_query_client_ids_reply_t* reply = nullptr;
+    auto buffer = replyBuffer(8, reply);
+    const std::uint32_t ids[] = {0x200000, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID, 4, 4242,
+                                 0x400000, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID, 4, 0};  // no pid: dropped
+    std::memcpy(buffer.data() + 8, ids, sizeof ids);
+    reply->num_ids = 2;
+    platform::ClientPidTable table(0x1FFFFF);
+    table.add(reply);
+    table.add(nullptr);  // an unanswered question adds nothing
+    const struct {
+        std::uint32_t window;
+        std::optional<std::int32_t> pid;
+    } cases[] = {{0x200000, 4242}, {0x3FFFFF, 4242}, {0x400001, std::nullopt}, {0x600000, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(table.pidOf(c.window), c.pid) << std::hex << c.window;
 }
 
 }  // namespace

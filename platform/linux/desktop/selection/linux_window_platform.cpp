@@ -21,7 +21,6 @@
 #include "sway_window_platform.h"
 #include "wayland_compositor.h"
 #include "xcb_window_platform.h"
-#include "xcb_xwayland_check.h"
 
 namespace platform {
 namespace {
@@ -78,7 +77,8 @@ WindowPlatform selectWindowPlatform(Deadline deadline) {
         return openNoDesktopWindowPlatform();
     }
 
-    if (desktop::hasXDisplay(environment) && isXWaylandServer(deadline) == false) return openXcbWindowPlatform();
+    if (desktop::hasXDisplay(environment))
+        if (auto platform = openXcbWindowPlatform(deadline)) return std::move(*platform);
     return openNoDesktopWindowPlatform();
 }
 

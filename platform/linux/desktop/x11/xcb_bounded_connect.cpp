@@ -156,13 +156,15 @@ std::string setupReply(int fd, MonotonicClock::time_point limit) {
     return reply[0] == kSuccess ? reply : std::string();
 }
 
-// Hands xcb a connection whose setup is done. xcb writes its own setup
-// request and waits for the reply with no bound, so it makes that exchange
-// with a peer of ours over a socket pair, which answers with the server's
-// reply (or hangs up at the limit); then xcb's descriptor is pointed at the
-// server, which is at the same point. The reply is sent only once xcb's
-// request has come: xcb would take bytes waiting before it wrote for replies.
-xcb_connection_t* adoptConnection(UniqueFd server, const std::string& reply, MonotonicClock::time_point limit) {
+// Hands xcb the connection, with the server's answer to the setup request
+// we sent. xcb writes its own setup request and waits for the reply with no
+// bound, so it makes that exchange with a peer of ours over a socket pair,
+// which reads the server's reply meanwhile (the peer starts while the server
+// answers) and passes it on, or hangs up when the server refuses us or the
+// limit passes; then xcb's descriptor is pointed at the server, which is at
+// the same point. The reply is passed only once xcb's request has come: xcb
+// would take bytes waiting before it wrote for replies.
+xcb_connection_t* adoptConnection(UniqueFd server, MonotonicClock::time_point limit) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) return nullptr;
     UniqueFd ours{pair[1]};
@@ -170,8 +172,12 @@ xcb_connection_t* adoptConnection(UniqueFd server, const std::string& reply, Mon
     try {
         peer = std::thread([&] {
             char request[12];  // xcb sends no authorization: the request's fixed part alone
-            if (!readExactly(ours.get(), request, sizeof request, limit) || !writeAll(ours.get(), reply, limit))
+            if (!readExactly(ours.get(), request, sizeof request, limit)) {
                 shutdown(ours.get(), SHUT_RDWR);
+                return;
+            }
+            const std::string reply = setupReply(server.get(), limit);
+            if (reply.empty() || !writeAll(ours.get(), reply, limit)) shutdown(ours.get(), SHUT_RDWR);
         });
     } catch (const std::system_error&) {
         close(pair[0]);
@@ -202,9 +208,7 @@ xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen, c
                                                              : connectTcp(hostText, display, limit, auth);
     if (server.get() < 0) return nullptr;
     if (!writeAll(server.get(), setupRequest(cookieFor(auth, display)), limit)) return nullptr;
-    const std::string reply = setupReply(server.get(), limit);
-    if (reply.empty()) return nullptr;
-    return adoptConnection(std::move(server), reply, limit);
+    return adoptConnection(std::move(server), limit);
 }
 
 }  // namespace platform

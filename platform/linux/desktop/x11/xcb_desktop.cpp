@@ -4,9 +4,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 
 #include "xcb_link.h"
 #include "xcb_window_snapshot.h"
+#include "xcb_xwayland_check.h"
 
 namespace platform {
 namespace {
@@ -14,8 +16,18 @@ namespace {
 constexpr std::uint32_t kSourcePager = 2;  // _NET_ACTIVE_WINDOW from a tool acting for the user
 // The root's property changes would tell when the active window changes, but
 // selecting them makes the X server walk every window; after the focus has
-// arrived, looking again this soon is cheaper.
-constexpr std::chrono::microseconds kAnnouncementRecheck{250};
+// arrived, looking again soon is cheaper: about a round trip's time at
+// first (a window manager announces within a millisecond or two), twice as
+// long at each look after, so that one that never announces is not asked
+// ever faster.
+constexpr std::chrono::microseconds kFirstAnnouncementRecheck{40};
+
+// The snapshot and the activation use every atom: asked once, at once.
+constexpr auto kEveryAtom = [] {
+    std::array<Atom, kAtomCount> atoms{};
+    for (std::size_t i = 0; i < kAtomCount; ++i) atoms[i] = Atom(i);
+    return atoms;
+}();
 
 }  // namespace
 
@@ -27,6 +39,7 @@ struct XcbDesktop::Connection {
     bool focusChanged = false;
     std::optional<xcb_window_t> target;  // the window being activated
     bool activePending = false;
+    std::chrono::microseconds recheck = kFirstAnnouncementRecheck;
     xcb_window_t clock = XCB_NONE;  // our own unmapped window, for a server timestamp
     std::optional<xcb_timestamp_t> serverTime;
 
@@ -115,7 +128,10 @@ struct XcbDesktop::Connection {
     // reached it and the window manager's announcement is still to come, it
     // ends soon after, to look again.
     void waitForFocusChange(MonotonicClock::time_point date) {
-        if (activePending) date = std::min(date, MonotonicClock::now() + kAnnouncementRecheck);
+        if (activePending) {
+            date = std::min(date, MonotonicClock::now() + recheck);
+            recheck *= 2;
+        }
         for (;;) {
             drainEvents();
             if (focusChanged) {
@@ -130,25 +146,32 @@ struct XcbDesktop::Connection {
 XcbDesktop::XcbDesktop() = default;
 XcbDesktop::~XcbDesktop() = default;
 
+std::unique_ptr<XcbDesktop> XcbDesktop::open(MonotonicClock::time_point limit) {
+    std::unique_ptr<XcbDesktop> desktop(new XcbDesktop);
+    desktop->limit_ = limit;
+    auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
+    if (!link) return nullptr;
+    desktop->connection_ = std::make_unique<Connection>(std::move(link));
+    Connection& c = *desktop->connection_;
+    c.startServerClock();
+    c.snapshot.start();
+    XWaylandCheck xwayland(*c.link);
+    xwayland.step();
+    if (!c.snapshot.take([&] { xwayland.step(); }) || xwayland.verdict() != false) return nullptr;
+    return desktop;
+}
+
 void XcbDesktop::setWaitLimit(MonotonicClock::time_point limit) {
     limit_ = limit;
 }
 
 XcbDesktop::Connection* XcbDesktop::connection() {
-    if (!tried_) {
-        tried_ = true;
-        if (auto link = XcbLink::open(limit_)) {
-            connection_ = std::make_unique<Connection>(std::move(link));
-            connection_->startServerClock();
-        }
-    }
-    if (connection_ && connection_->link->failed()) return nullptr;
+    if (connection_->link->failed()) return nullptr;
     return connection_.get();
 }
 
 bool XcbDesktop::beginSnapshot() {
-    Connection* c = connection();
-    return c && c->snapshot.take();
+    return connection() != nullptr;
 }
 
 std::optional<ListedWindow> XcbDesktop::nextWindow() {
@@ -176,7 +199,7 @@ void XcbDesktop::waitForFocusChange(MonotonicClock::time_point date) {
         c->waitForFocusChange(date);
         return;
     }
-    // No connection to serve: the slice is a plain pause.
+    // A connection that failed has nothing to serve: the slice is a plain pause.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(date - MonotonicClock::now()).count();
     if (left > 0) poll(nullptr, 0, int(left));
 }

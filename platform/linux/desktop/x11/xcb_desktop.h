@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One lazily opened connection to the X server, and the questions the
-// focusback backend asks of it, all answered from one snapshot of the
-// desktop taken per run; only the front-most application is read afresh.
-// No wait passes the run's limit; every failure reads as "nothing there".
+// One connection to the X server, and the questions the focusback backend
+// asks of it, all answered from one snapshot of the desktop taken per run;
+// only the front-most application is read afresh. No wait passes the run's
+// limit; every failure reads as "nothing there".
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,14 +16,17 @@ namespace platform {
 
 class XcbDesktop {
 public:
-    XcbDesktop();
+    // Connects by `limit` and starts the run's snapshot, with the check that
+    // the server is not XWayland in the same round trips; null when the
+    // server cannot be reached in time, fails, or is XWayland.
+    static std::unique_ptr<XcbDesktop> open(MonotonicClock::time_point limit);
     ~XcbDesktop();
     XcbDesktop(const XcbDesktop&) = delete;
     XcbDesktop& operator=(const XcbDesktop&) = delete;
 
     void setWaitLimit(MonotonicClock::time_point limit);
 
-    // Starts the snapshot; false when the X server cannot be reached.
+    // False once the X server has failed.
     bool beginSnapshot();
     // The snapshot's next on-screen window front to back (managed windows in
     // their frames' stacking order; the root's mapped children without a
@@ -42,11 +45,11 @@ public:
     void waitForFocusChange(MonotonicClock::time_point date);
 
 private:
+    XcbDesktop();
     struct Connection;
-    Connection* connection();  // null when the X server cannot be reached or has failed
+    Connection* connection();  // null once the X server has failed
     std::unique_ptr<Connection> connection_;
-    bool tried_ = false;
-    MonotonicClock::time_point limit_ = MonotonicClock::now() + std::chrono::milliseconds(800);
+    MonotonicClock::time_point limit_;
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// focusback's platform on an X11 desktop: one lazily opened X connection
-// behind the window list, the running applications and the run loop.
+// focusback's platform on an X11 desktop: one X connection behind the
+// window list, the running applications and the run loop.
 #include "xcb_window_platform.h"
 
 #include "desktop_window_platform.h"
@@ -20,7 +20,7 @@ private:
 
 class XcbSession final : public DesktopSession {
 public:
-    XcbSession() : desktop_(std::make_shared<XcbDesktop>()) {}
+    explicit XcbSession(std::unique_ptr<XcbDesktop> desktop) : desktop_(std::move(desktop)) {}
 
     std::unique_ptr<WindowCursor> openSnapshot() override {
         if (!desktop_->beginSnapshot()) return nullptr;
@@ -43,8 +43,10 @@ private:
 
 }  // namespace
 
-WindowPlatform openXcbWindowPlatform() {
-    return desktopWindowPlatform(std::make_shared<XcbSession>());
+std::optional<WindowPlatform> openXcbWindowPlatform(MonotonicClock::time_point deadline) {
+    auto desktop = XcbDesktop::open(deadline);
+    if (!desktop) return std::nullopt;
+    return desktopWindowPlatform(std::make_shared<XcbSession>(std::move(desktop)));
 }
 
 }  // namespace platform

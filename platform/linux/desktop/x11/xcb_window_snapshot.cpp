@@ -8,10 +8,16 @@
 namespace platform {
 namespace {
 
-// Windows are read front to back in batches that grow, so that a qualifying
-// window near the top costs a few requests; a batch's requests stay far below
-// a socket's buffer, so that sending never blocks on a server that stopped reading.
-constexpr std::size_t kFirstBatch = 4, kBatchGrowth = 4, kLargestBatch = 256;
+// Windows are read front to back in batches of the root's children that grow
+// to a bound: a qualifying window near the top costs a round trip or two, and
+// what is read beyond the target stays within one batch, since a round trip
+// costs no more than the questions about a few dozen windows. A batch's
+// requests stay far below a socket's buffer, so that sending never blocks on
+// a server that stopped reading.
+constexpr std::size_t kFirstBatch = 16, kLargestBatch = 32, kLargestDescription = 256;
+// Clients of the window manager's list asked ahead with the first batch: the
+// list's front is most likely the stacking's.
+constexpr std::size_t kFirstClientsAhead = 4;
 // Root child, frame, wrapper: deep enough for the reparenting window managers.
 constexpr int kFrameDepth = 3;
 constexpr std::uint32_t kFrameChildrenSearched = 8;  // below the first level
@@ -20,61 +26,65 @@ constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
 
 }  // namespace
 
-bool XcbWindowSnapshot::take() {
-    xcb_connection_t* xcb = link_.connection();
-    const xcb_window_t root = link_.root();
-    batch_ = kFirstBatch;
-    const auto treeCookie = xcb_query_tree(xcb, root);
-    const auto checkCookie = link_.askProperty(root, kSupportingWmCheck, XCB_ATOM_WINDOW);
-    const auto stackingCookie = link_.askProperty(root, kClientListStacking, XCB_ATOM_WINDOW, kLongListWords);
-    const auto desktopCookie = link_.askProperty(root, kCurrentDesktop, XCB_ATOM_CARDINAL);
-    const auto activeCookie = link_.askProperty(root, kActiveWindow, XCB_ATOM_WINDOW);
-    std::optional<xcb_res_query_client_ids_cookie_t> idsCookie;
-    if (link_.hasResourceExtension()) {
-        // Every client's pid in one request; X Resource before 1.2 answers with an error.
-        const xcb_res_client_id_spec_t everyClient{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        idsCookie = xcb_res_query_client_ids(xcb, 1, &everyClient);
-    }
+void XcbWindowSnapshot::start() {
+    treeCookie_ = xcb_query_tree(link_.connection(), link_.root());
+}
 
+void XcbWindowSnapshot::askRoot() {
+    const xcb_window_t root = link_.root();
+    if (!treeCookie_) start();
+    checkCookie_ = link_.askProperty(root, kSupportingWmCheck, XCB_ATOM_WINDOW);
+    stackingCookie_ = link_.askProperty(root, kClientListStacking, XCB_ATOM_WINDOW, kLongListWords);
+    desktopCookie_ = link_.askProperty(root, kCurrentDesktop, XCB_ATOM_CARDINAL);
+    activeCookie_ = link_.askProperty(root, kActiveWindow, XCB_ATOM_WINDOW);
+    idsCookie_ = link_.askClientPids({});
+}
+
+bool XcbWindowSnapshot::readRoot() {
     // An EWMH window manager names a check window that names itself.
-    const auto check = firstPropertyWord(link_.awaitProperty(checkCookie).get());
+    const auto check = firstPropertyWord(link_.awaitProperty(checkCookie_).get());
     std::optional<xcb_get_property_cookie_t> selfCookie;
     if (check) selfCookie = link_.askProperty(*check, kSupportingWmCheck, XCB_ATOM_WINDOW);
 
-    if (const auto tree = link_.await<xcb_query_tree_reply_t>(treeCookie)) {
+    if (const auto tree = link_.await<xcb_query_tree_reply_t>(*treeCookie_)) {
         rootChildren_ = treeChildren(tree.get());
         std::reverse(rootChildren_.begin(), rootChildren_.end());
     }
-    const auto stacking = link_.awaitProperty(stackingCookie);
-    currentDesktop_ = firstPropertyWord(link_.awaitProperty(desktopCookie).get());
-    activeAtStart_ = firstPropertyWord(link_.awaitProperty(activeCookie).get()).value_or(XCB_NONE);
-    if (idsCookie) readServerPids(*idsCookie);
-    managed_ = selfCookie && firstPropertyWord(link_.awaitProperty(*selfCookie).get()) == check;
+    clients_ = propertyWords(link_.awaitProperty(stackingCookie_).get());
+    std::reverse(clients_.begin(), clients_.end());
+    currentDesktop_ = firstPropertyWord(link_.awaitProperty(desktopCookie_).get());
+    activeAtStart_ = firstPropertyWord(link_.awaitProperty(activeCookie_).get()).value_or(XCB_NONE);
+    if (idsCookie_) serverPids_ = link_.awaitClientPids(*idsCookie_);
     if (link_.failed()) return false;
 
-    if (managed_) {
-        clients_ = propertyWords(stacking.get());
-        std::reverse(clients_.begin(), clients_.end());
+    // The first batch goes with the check window's answer, as if a window
+    // manager runs; without one it is asked again as the root's children.
+    if (check && !clients_.empty()) {
+        clientSet_.reserve(clients_.size());
         clientSet_.insert(clients_.begin(), clients_.end());
+        rootChildSet_.reserve(rootChildren_.size());
+        rootChildSet_.insert(rootChildren_.begin(), rootChildren_.end());
+        askBatch();
     }
-    return true;
-}
-
-void XcbWindowSnapshot::readServerPids(xcb_res_query_client_ids_cookie_t cookie) {
-    const auto reply = link_.await<xcb_res_query_client_ids_reply_t>(cookie);
-    if (!reply) return;
-    auto& pids = serverPids_.emplace();
-    for (const ClientPid& id : clientPids(reply.get())) pids[id.client] = id.pid;
+    managed_ = selfCookie && firstPropertyWord(link_.awaitProperty(*selfCookie).get()) == check;
+    if (!managed_) {
+        clients_.clear();
+        clientSet_.clear();
+        batchAsked_.reset();
+        ancestry_.clear();
+        heldBy_.clear();
+        nextRoot_ = 0;
+        batch_ = 0;
+        nextClientAsked_ = 0;
+    }
+    return !link_.failed();
 }
 
 std::optional<std::int32_t> XcbWindowSnapshot::serverPidOf(xcb_window_t window) const {
-    if (!serverPids_) return std::nullopt;
-    const auto found = serverPids_->find(ewmh::clientOf(window, link_.resourceIdMask()));
-    if (found == serverPids_->end()) return std::nullopt;
-    return found->second;
+    return serverPids_ ? serverPids_->pidOf(window) : std::nullopt;
 }
 
-ewmh::WindowType XcbWindowSnapshot::typeOf(const std::vector<std::uint32_t>& types) const {
+ewmh::WindowType XcbWindowSnapshot::typeOf(const std::vector<std::uint32_t>& types) {
     // The first type this program knows, in the client's order of preference.
     for (const std::uint32_t type : types)
         for (std::size_t i = 0; i < std::size(kWindowTypes); ++i)
@@ -82,7 +92,7 @@ ewmh::WindowType XcbWindowSnapshot::typeOf(const std::vector<std::uint32_t>& typ
     return ewmh::WindowType::normal;
 }
 
-void XcbWindowSnapshot::applyStates(const std::vector<std::uint32_t>& states, ewmh::TopLevelWindow& window) const {
+void XcbWindowSnapshot::applyStates(const std::vector<std::uint32_t>& states, ewmh::TopLevelWindow& window) {
     for (const std::uint32_t state : states) {
         if (state == link_.atom(kStateHidden)) window.hidden = true;
         if (state == link_.atom(kStateAbove)) window.above = true;
@@ -91,108 +101,196 @@ void XcbWindowSnapshot::applyStates(const std::vector<std::uint32_t>& states, ew
     }
 }
 
-// Reads what the rules need of each window not described yet, a batch of
-// requests at a time, each batch in one round trip.
+// Sends what the rules need of `window`, unless it is asked or read already.
+void XcbWindowSnapshot::ask(xcb_window_t window) {
+    if (described_.count(window) || asked_.count(window)) return;
+    Questions q{xcb_get_window_attributes(link_.connection(), window),
+                link_.askProperty(window, kWindowType, XCB_ATOM_ATOM, 32),
+                link_.askProperty(window, kWmState, XCB_ATOM_ATOM, 32),
+                link_.askProperty(window, kWmDesktop, XCB_ATOM_CARDINAL),
+                link_.askProperty(window, kWindowOpacity, XCB_ATOM_CARDINAL),
+                std::nullopt};
+    if (!serverPidOf(window)) q.claimedPid = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
+    asked_.emplace(window, q);
+}
+
+// Reads the answers to ask(window).
+void XcbWindowSnapshot::read(xcb_window_t window) {
+    const auto found = asked_.find(window);
+    if (found == asked_.end()) return;
+    const Questions q = found->second;
+    asked_.erase(found);
+    ewmh::TopLevelWindow description;
+    description.id = window;
+    const auto attributes = link_.await<xcb_get_window_attributes_reply_t>(q.attributes);
+    description.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    description.overrideRedirect = attributes && attributes->override_redirect;
+    if (const auto types = propertyWords(link_.awaitProperty(q.type).get()); !types.empty())
+        description.type = typeOf(types);
+    applyStates(propertyWords(link_.awaitProperty(q.state).get()), description);
+    const auto desktop = firstPropertyWord(link_.awaitProperty(q.desktop).get());
+    if (desktop && currentDesktop_)
+        description.onCurrentDesktop = *desktop == *currentDesktop_ || *desktop == kAllDesktops;
+    description.opacity = firstPropertyWord(link_.awaitProperty(q.opacity).get());
+    const auto claimed = q.claimedPid ? firstPropertyWord(link_.awaitProperty(*q.claimedPid).get()) : std::nullopt;
+    description.pid = ewmh::ownerPid(serverPidOf(window), claimed);
+    if (link_.failed()) return;  // a window read only in part is not described
+    described_.emplace(window, description);
+}
+
+// Reads what the rules need of each window not described yet, a bounded
+// number of windows at a time, each in one round trip.
 void XcbWindowSnapshot::describe(const std::vector<xcb_window_t>& windows) {
-    struct Cookies {
-        xcb_window_t id;
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_property_cookie_t type, state, desktop, opacity;
-        std::optional<xcb_get_property_cookie_t> claimedPid;
-    };
-    std::vector<xcb_window_t> wanted;
-    for (const xcb_window_t id : windows)
-        if (!described_.count(id)) wanted.push_back(id);
-    for (std::size_t start = 0; start < wanted.size() && !link_.failed(); start += kLargestBatch) {
-        std::vector<Cookies> cookies;
-        for (std::size_t i = start; i < std::min(wanted.size(), start + kLargestBatch); ++i) {
-            const xcb_window_t id = wanted[i];
-            cookies.push_back({id, xcb_get_window_attributes(link_.connection(), id),
-                               link_.askProperty(id, kWindowType, XCB_ATOM_ATOM, 32),
-                               link_.askProperty(id, kWmState, XCB_ATOM_ATOM, 32),
-                               link_.askProperty(id, kWmDesktop, XCB_ATOM_CARDINAL),
-                               link_.askProperty(id, kWindowOpacity, XCB_ATOM_CARDINAL), std::nullopt});
-            if (!serverPidOf(id)) cookies.back().claimedPid = link_.askProperty(id, kWmPid, XCB_ATOM_CARDINAL);
-        }
-        for (const Cookies& c : cookies) {
-            ewmh::TopLevelWindow window;
-            window.id = c.id;
-            const auto attributes = link_.await<xcb_get_window_attributes_reply_t>(c.attributes);
-            window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            window.overrideRedirect = attributes && attributes->override_redirect;
-            if (const auto types = propertyWords(link_.awaitProperty(c.type).get()); !types.empty())
-                window.type = typeOf(types);
-            applyStates(propertyWords(link_.awaitProperty(c.state).get()), window);
-            const auto desktop = firstPropertyWord(link_.awaitProperty(c.desktop).get());
-            if (desktop && currentDesktop_)
-                window.onCurrentDesktop = *desktop == *currentDesktop_ || *desktop == kAllDesktops;
-            window.opacity = firstPropertyWord(link_.awaitProperty(c.opacity).get());
-            const auto claimed =
-                c.claimedPid ? firstPropertyWord(link_.awaitProperty(*c.claimedPid).get()) : std::nullopt;
-            window.pid = ewmh::ownerPid(serverPidOf(c.id), claimed);
-            if (link_.failed()) return;  // a window read only in part is not described
-            described_.emplace(c.id, window);
-        }
+    for (std::size_t start = 0; start < windows.size() && !link_.failed(); start += kLargestDescription) {
+        const std::size_t end = std::min(windows.size(), start + kLargestDescription);
+        for (std::size_t i = start; i < end; ++i) ask(windows[i]);
+        for (std::size_t i = start; i < end; ++i) read(windows[i]);
     }
 }
 
-// The clients that `tops` (children of the root, top first) hold, top first:
-// each is a client itself or the frame of some, searched downwards level by
-// level, one round trip a level.
-std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const std::vector<xcb_window_t>& tops) {
-    std::vector<std::vector<xcb_window_t>> held(tops.size());
-    std::vector<std::pair<std::size_t, xcb_window_t>> level;
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-        if (clientSet_.count(tops[i]))
-            held[i].push_back(tops[i]);
-        else
-            level.push_back({i, tops[i]});
+// The next batch of the root's children, top first, without our own windows.
+std::vector<xcb_window_t> XcbWindowSnapshot::nextTops() {
+    batch_ = batch_ == 0 ? kFirstBatch : std::min(batch_ * 2, kLargestBatch);
+    const std::size_t end = std::min(rootChildren_.size(), nextRoot_ + batch_);
+    std::vector<xcb_window_t> tops;
+    for (std::size_t i = nextRoot_; i < end; ++i)
+        if (ewmh::clientOf(rootChildren_[i], link_.resourceIdMask()) != link_.resourceIdBase())
+            tops.push_back(rootChildren_[i]);
+    nextRoot_ = end;
+    return tops;
+}
+
+// Asks for the window manager's list's next `count` clients what the rules
+// need, and for their parents: a client's frame is the child of the root it
+// lies under. A parent is cheap to ask, unlike the children of a frame full
+// of decorations.
+void XcbWindowSnapshot::askAhead(std::size_t count) {
+    const std::size_t end = std::min(clients_.size(), nextClientAsked_ + count);
+    for (; nextClientAsked_ < end; ++nextClientAsked_) {
+        const xcb_window_t client = clients_[nextClientAsked_];
+        if (delivered_.count(client)) continue;
+        ask(client);
+        ancestry_.push_back({client, client, xcb_query_tree(link_.connection(), client), 0});
     }
+}
+
+// Asks for the next batch of the root's children whether they are viewable
+// and, alongside, for as many of the list's next clients as the batch may
+// hold: when the list is right, a batch takes one round trip.
+void XcbWindowSnapshot::askBatch() {
+    Batch batch;
+    const bool first = nextRoot_ == 0;
+    batch.tops = nextTops();
+    for (const xcb_window_t top : batch.tops)
+        batch.attributes.push_back(clientSet_.count(top) || heldBy_.count(top)
+                                       ? std::nullopt
+                                       : std::optional(xcb_get_window_attributes(link_.connection(), top)));
+    const std::size_t wanted = delivered_.size() + (first ? kFirstClientsAhead : batch.tops.size());
+    if (wanted > nextClientAsked_) askAhead(wanted - nextClientAsked_);
+    batchAsked_ = std::move(batch);
+}
+
+// Reads the parents asked, and asks further up until each client's child of
+// the root is found (one round trip a level, beyond the first only under a
+// window manager that wraps its clients twice).
+void XcbWindowSnapshot::readAncestry() {
+    while (!ancestry_.empty() && !link_.failed()) {
+        std::vector<Ancestry> up;
+        for (const Ancestry& asked : ancestry_) {
+            const auto tree = link_.await<xcb_query_tree_reply_t>(asked.tree);
+            if (!tree) continue;  // gone since the list was read
+            // A parent that is a child of the root needs no question of its own.
+            if (tree->parent == link_.root())
+                heldBy_[asked.window].push_back(asked.client);
+            else if (rootChildSet_.count(tree->parent))
+                heldBy_[tree->parent].push_back(asked.client);
+            else if (tree->parent != XCB_NONE && asked.depth + 1 < kFrameDepth)
+                up.push_back(
+                    {asked.client, tree->parent, xcb_query_tree(link_.connection(), tree->parent), asked.depth + 1});
+        }
+        ancestry_ = std::move(up);
+    }
+}
+
+// The clients under each of `tops` (viewable children of the root that no
+// client of the list was found under), searched downwards level by level,
+// one round trip a level: the list missed them or is stale.
+std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> XcbWindowSnapshot::searchDown(
+    const std::vector<xcb_window_t>& tops) {
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> held;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> level;  // (top, window)
+    for (const xcb_window_t top : tops) level.push_back({top, top});
     for (int depth = 0; depth < kFrameDepth && !level.empty() && !link_.failed(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;
         for (const auto& [top, window] : level) cookies.push_back(xcb_query_tree(link_.connection(), window));
-        std::vector<std::pair<std::size_t, xcb_window_t>> deeper;
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> deeper;
         for (std::size_t k = 0; k < level.size(); ++k) {
             const auto tree = link_.await<xcb_query_tree_reply_t>(cookies[k]);
             if (!tree) continue;
             const std::vector<xcb_window_t> children = treeChildren(tree.get());
-            const int count = int(children.size());
-            const std::size_t top = level[k].first;
-            for (int c = count - 1; c >= 0; --c)  // children come bottom to top
-                if (clientSet_.count(children[c])) held[top].push_back(children[c]);
-            if (depth == 0 || std::uint32_t(count) <= kFrameChildrenSearched)
-                for (int c = count - 1; c >= 0; --c) deeper.push_back({top, children[c]});
+            const xcb_window_t top = level[k].first;
+            for (auto c = children.rbegin(); c != children.rend(); ++c)  // children come bottom to top
+                if (clientSet_.count(*c)) held[top].push_back(*c);
+            if (depth == 0 || children.size() <= kFrameChildrenSearched)
+                for (auto c = children.rbegin(); c != children.rend(); ++c) deeper.push_back({top, *c});
         }
         level.clear();
         for (const auto& candidate : deeper)
-            if (held[candidate.first].empty()) level.push_back(candidate);
+            if (!held.count(candidate.first)) level.push_back(candidate);
     }
-    std::vector<xcb_window_t> found;
-    for (const auto& clientsOfTop : held)
-        for (const xcb_window_t client : clientsOfTop)
-            if (delivered_.insert(client).second) found.push_back(client);
-    return found;
+    return held;
 }
 
-std::vector<xcb_window_t> XcbWindowSnapshot::nextRootChildren() {
-    const std::size_t end = std::min(rootChildren_.size(), nextRoot_ + batch_);
-    std::vector<xcb_window_t> tops(rootChildren_.begin() + long(nextRoot_), rootChildren_.begin() + long(end));
-    nextRoot_ = end;
-    batch_ = std::min(batch_ * kBatchGrowth, kLargestBatch);
-    return tops;
+// The clients that the batch's tops hold, top first. A top that is not
+// viewable holds no on-screen client; its clients, if any, come with the
+// leftovers.
+std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const Batch& batch) {
+    readAncestry();
+    const auto unknownTops = [&] {
+        std::vector<xcb_window_t> unknown;
+        for (std::size_t i = 0; i < batch.tops.size(); ++i) {
+            if (!batch.attributes[i] || heldBy_.count(batch.tops[i])) continue;
+            const auto attributes = link_.await<xcb_get_window_attributes_reply_t>(*batch.attributes[i]);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) unknown.push_back(batch.tops[i]);
+        }
+        return unknown;
+    };
+    auto unknown = unknownTops();
+    if (!unknown.empty() && nextClientAsked_ < clients_.size()) {
+        // The list's next clients first: their parents are cheaper to ask than the frames' children.
+        askAhead(unknown.size());
+        readAncestry();
+        std::erase_if(unknown, [&](xcb_window_t top) { return heldBy_.count(top) > 0; });
+    }
+    const auto searched = searchDown(unknown);
+    std::vector<xcb_window_t> found;
+    for (const xcb_window_t top : batch.tops) {
+        std::vector<xcb_window_t> held;
+        if (clientSet_.count(top)) held.push_back(top);
+        if (const auto under = heldBy_.find(top); under != heldBy_.end())
+            held.insert(held.end(), under->second.begin(), under->second.end());
+        if (const auto under = searched.find(top); under != searched.end())
+            held.insert(held.end(), under->second.begin(), under->second.end());
+        for (const xcb_window_t client : held)
+            if (delivered_.insert(client).second) found.push_back(client);
+    }
+    return found;
 }
 
 // Reads the next batch of windows into `ready_`; false at the end.
 bool XcbWindowSnapshot::readBatch() {
     if (!managed_) {
-        const auto tops = nextRootChildren();
-        if (tops.empty()) return false;
+        const auto tops = nextTops();
+        if (tops.empty() && nextRoot_ >= rootChildren_.size()) return false;
         describe(tops);
         ready_.insert(ready_.end(), tops.begin(), tops.end());
         return true;
     }
-    if (nextRoot_ < rootChildren_.size()) {
-        const auto found = clientsIn(nextRootChildren());
+    if (batchAsked_ || nextRoot_ < rootChildren_.size()) {
+        if (!batchAsked_) askBatch();
+        const Batch batch = std::move(*batchAsked_);
+        batchAsked_.reset();
+        const auto found = clientsIn(batch);
         describe(found);
         ready_.insert(ready_.end(), found.begin(), found.end());
         return true;
@@ -247,17 +345,11 @@ std::optional<std::int32_t> XcbWindowSnapshot::pidOf(xcb_window_t window) {
     if (const auto found = described_.find(window); found != described_.end() && found->second.pid)
         return found->second.pid;
     // A client that connected after the snapshot.
-    std::optional<xcb_res_query_client_ids_cookie_t> idsCookie;
-    if (link_.hasResourceExtension()) {
-        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        idsCookie = xcb_res_query_client_ids(link_.connection(), 1, &spec);
-    }
+    const auto idsCookie = link_.askClientPids({window});
     const auto claimedCookie = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
     std::optional<std::int32_t> fromServer;
-    if (idsCookie) {
-        const auto reply = link_.await<xcb_res_query_client_ids_reply_t>(*idsCookie);
-        if (const auto ids = clientPids(reply.get()); !ids.empty()) fromServer = ids.front().pid;
-    }
+    if (idsCookie)
+        if (const auto table = link_.awaitClientPids(*idsCookie)) fromServer = table->pidOf(window);
     return ewmh::ownerPid(fromServer, firstPropertyWord(link_.awaitProperty(claimedCookie).get()));
 }
 
