@@ -2,10 +2,11 @@
 #include "sdbus_session.h"
 
 #include <dlfcn.h>
-#include <poll.h>
 
 #include <cerrno>
 #include <chrono>
+
+#include "posix_poll.h"
 
 namespace platform {
 
@@ -151,19 +152,15 @@ SdBusMessage SdBusSession::methodCall(const std::string& destination, const std:
 bool SdBusSession::waitOnce(Deadline deadline) {
     const int events = sd_.get_events(bus_);
     if (events < 0) return false;
-    int timeout = millisecondsLeft(deadline);
-    if (timeout == 0) return false;
-    std::uint64_t busTimeout = 0;  // an absolute CLOCK_MONOTONIC time in µs, or UINT64_MAX
-    if (sd_.get_timeout(bus_, &busTimeout) > 0 && busTimeout != UINT64_MAX) {
-        const auto nowUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(MonotonicClock::now().time_since_epoch()).count();
-        const auto busMs =
-            busTimeout > std::uint64_t(nowUs) ? int((busTimeout - std::uint64_t(nowUs) + 999) / 1000) : 0;
-        if (busMs < timeout) timeout = busMs;
-    }
-    pollfd descriptor{sd_.get_fd(bus_), short(events), 0};
-    const int polled = poll(&descriptor, 1, timeout);
-    return polled >= 0 || errno == EINTR;
+    if (MonotonicClock::now() >= deadline) return false;
+    // sd-bus's own timeout is an absolute time on CLOCK_MONOTONIC, the clock
+    // the deadline is on, in µs (UINT64_MAX for none).
+    std::uint64_t busTimeout = 0;
+    Deadline end = deadline;
+    if (sd_.get_timeout(bus_, &busTimeout) > 0 && busTimeout != UINT64_MAX)
+        end = std::min(end, Deadline(std::chrono::duration_cast<Deadline::duration>(std::chrono::microseconds(busTimeout))));
+    waitForEvents(sd_.get_fd(bus_), short(events), end);
+    return true;
 }
 
 std::string SdBusSession::uniqueName() const {

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The one wait on a descriptor that every backend uses: poll(2) with the time
-// left until a deadline, a signal never cutting the wait short.
+// The one wait on a descriptor that every backend uses: ppoll(2) with the
+// time left until a deadline, a signal never cutting the wait short.
+#include <time.h>
+
 #include "run_loop.h"
 
 namespace platform {
 
-// Milliseconds left until `deadline`, rounded up, 0 once it has passed: the
-// timeout to give poll(2).
-int millisecondsLeft(Deadline deadline);
+// The time left until `deadline`, rounded up to the nanosecond, zero once it
+// has passed: the timeout of ppoll(2) and of the calls that take a timespec.
+timespec timeLeft(Deadline deadline);
 
 // Waits until `fd` has one of `events` or the deadline passes: the events it
 // has (poll's revents, POLLHUP and POLLERR included), or 0 at the deadline

@@ -8,13 +8,13 @@
 // wait early.
 #include "sway_window_platform.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 
 #include "desktop_window_platform.h"
+#include "posix_poll.h"
 #include "sway_ipc.h"
 #include "sway_tree_rules.h"
 #include "xwayland_window_pids.h"
@@ -23,7 +23,6 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-
 
 std::vector<std::string> socketCandidates(const WaylandCompositor& compositor) {
     std::vector<std::string> paths;
@@ -77,7 +76,7 @@ public:
     void waitUntil(MonotonicClock::time_point date) override {
         if (!subscribed_) subscribed_ = ipc_.post(SwayIpc::subscribe, R"(["window"])", deadline_);
         if (!subscribed_ || !ipc_.usable()) {
-            while (const int left = millisecondsLeft(std::min(date, deadline_))) poll(nullptr, 0, left);
+            sleepUntil(std::min(date, deadline_));
             return;
         }
         waitReadable(ipc_.fd(), std::min(date, deadline_));

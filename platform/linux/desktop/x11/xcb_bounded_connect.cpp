@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "posix_poll.h"
 #include "posix_regular_file.h"
 #include "posix_unix_socket.h"
 #include "xauthority_rules.h"
@@ -75,12 +76,11 @@ addrinfo* resolveBefore(const std::string& host, const std::string& port, Monoto
         return nullptr;
     }
     while (gai_error(request) == EAI_INPROGRESS) {
-        const int left = millisecondsLeft(limit);
-        if (left == 0) {
+        if (MonotonicClock::now() >= limit) {
             if (gai_cancel(request) == EAI_NOTCANCELED) return nullptr;  // still at work: left to it
             break;
         }
-        const timespec timeout{left / 1000, long(left % 1000) * 1000000};
+        const timespec timeout = timeLeft(limit);
         gai_suspend(list, 1, &timeout);
     }
     addrinfo* found = gai_error(request) == 0 ? request->ar_result : nullptr;

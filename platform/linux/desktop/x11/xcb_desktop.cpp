@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "xcb_desktop.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <array>
 
+#include "posix_poll.h"
 #include "xcb_link.h"
 #include "xcb_window_snapshot.h"
 #include "xcb_xwayland_check.h"
@@ -200,8 +199,7 @@ void XcbDesktop::waitForFocusChange(MonotonicClock::time_point date) {
         return;
     }
     // A connection that failed has nothing to serve: the slice is a plain pause.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(date - MonotonicClock::now()).count();
-    if (left > 0) poll(nullptr, 0, int(left));
+    sleepUntil(date);
 }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "xcb_link.h"
 
-#include <poll.h>
 #include <xcb/res.h>
 #include <xcb/xcbext.h>
 
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix_poll.h"
 #include "xcb_bounded_connect.h"
 
 namespace platform {
@@ -106,11 +106,10 @@ bool XcbLink::waitForInput(MonotonicClock::time_point until) {
     if (failed_) return false;
     xcb_flush(xcb_);
     if (xcb_connection_has_error(xcb_)) return false;
-    const auto left = std::chrono::ceil<std::chrono::microseconds>(std::min(until, limit_) - MonotonicClock::now());
-    if (left.count() <= 0) return false;
-    const timespec timeout{time_t(left.count() / 1000000), long(left.count() % 1000000) * 1000};
-    pollfd descriptor{fd_, POLLIN, 0};
-    return ppoll(&descriptor, 1, &timeout, nullptr) >= 0 || errno == EINTR;
+    const Deadline end = std::min(until, limit_);
+    if (MonotonicClock::now() >= end) return false;
+    waitReadable(fd_, end);
+    return true;
 }
 
 void* XcbLink::awaitReply(unsigned int sequence) {
