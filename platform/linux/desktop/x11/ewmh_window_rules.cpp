@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ewmh_window_rules.h"
 
+#include "desktop_window_rules.h"
 #include "window_layers.h"
 
 namespace platform::ewmh {
@@ -51,26 +52,16 @@ bool isOnScreen(const TopLevelWindow& window) {
 
 std::optional<PlatformValue> windowInfo(const TopLevelWindow& window) {
     if (!isOnScreen(window) || window.type == WindowType::desktop) return std::nullopt;
-    PlatformValue::Dictionary info{
-        {{std::string(kWindowLayerKey)}, {windowLayer(window)}},
-        {{std::string("kCGWindowNumber")}, {std::int64_t(window.id)}},
-    };
     // An unset opacity is opaque; an integer 1 reads as 1.0, as on macOS.
-    info.push_back(
-        {{std::string(kWindowAlphaKey)},
-         window.opacity ? PlatformValue{double(*window.opacity) / 0xFFFFFFFFu} : PlatformValue{std::int64_t(1)}});
-    if (window.pid) info.push_back({{std::string(kWindowOwnerPidKey)}, {std::int64_t(*window.pid)}});
-    return PlatformValue{std::move(info)};
+    PlatformValue alpha =
+        window.opacity ? PlatformValue{double(*window.opacity) / 0xFFFFFFFFu} : PlatformValue{std::int64_t(1)};
+    return platform::windowInfo(windowLayer(window), std::int64_t(window.id), std::move(alpha), window.pid);
 }
 
 ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<TopLevelWindow>& windows) {
-    bool ownsAny = false;
-    for (const TopLevelWindow& window : windows) {
-        if (window.pid != pid || window.overrideRedirect) continue;
-        if (isOrdinaryType(window.type) && !window.skipTaskbar) return ActivationPolicy::regular;
-        ownsAny = true;
-    }
-    return ownsAny ? ActivationPolicy::accessory : ActivationPolicy::prohibited;
+    return activationPolicyFrom(
+        windows, [&](const TopLevelWindow& window) { return window.pid == pid && !window.overrideRedirect; },
+        [](const TopLevelWindow& window) { return isOrdinaryType(window.type) && !window.skipTaskbar; });
 }
 
 std::optional<std::int32_t> ownerPid(std::optional<std::int32_t> fromServer, std::optional<std::uint32_t> claimed) {

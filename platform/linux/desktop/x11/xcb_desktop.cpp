@@ -30,8 +30,8 @@ constexpr auto kEveryAtom = [] {
 
 }  // namespace
 
-struct XcbDesktop::Connection {
-    explicit Connection(std::unique_ptr<XcbLink> opened) : link(std::move(opened)), snapshot(*link) {}
+struct XcbDesktop::RunState {
+    explicit RunState(std::unique_ptr<XcbLink> opened) : link(std::move(opened)), snapshot(*link) {}
 
     std::unique_ptr<XcbLink> link;
     XcbWindowSnapshot snapshot;
@@ -39,7 +39,7 @@ struct XcbDesktop::Connection {
     std::optional<xcb_window_t> target;  // the window being activated
     bool activePending = false;
     std::chrono::microseconds recheck = kFirstAnnouncementRecheck;
-    xcb_window_t clock = XCB_NONE;  // our own unmapped window, for a server timestamp
+    xcb_window_t timestampWindow = XCB_NONE;  // our own unmapped window, for a server timestamp
     std::optional<xcb_timestamp_t> serverTime;
 
     void handle(const xcb_generic_event_t& event) {
@@ -50,7 +50,7 @@ struct XcbDesktop::Connection {
                 break;
             case XCB_PROPERTY_NOTIFY: {
                 const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-                if (notify.window == clock && !serverTime) serverTime = notify.time;
+                if (notify.window == timestampWindow && !serverTime) serverTime = notify.time;
                 break;
             }
             default:
@@ -65,11 +65,11 @@ struct XcbDesktop::Connection {
     // asked at once, it comes with the snapshot's first replies.
     void startServerClock() {
         xcb_connection_t* xcb = link->connection();
-        clock = xcb_generate_id(xcb);
+        timestampWindow = xcb_generate_id(xcb);
         const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, events
-        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, clock, link->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, timestampWindow, link->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-        xcb_change_property(xcb, XCB_PROP_MODE_APPEND, clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_change_property(xcb, XCB_PROP_MODE_APPEND, timestampWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
     }
     xcb_timestamp_t serverTimestamp() {
         for (;;) {
@@ -150,8 +150,8 @@ std::unique_ptr<XcbDesktop> XcbDesktop::open(MonotonicClock::time_point limit) {
     desktop->limit_ = limit;
     auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
     if (!link) return nullptr;
-    desktop->connection_ = std::make_unique<Connection>(std::move(link));
-    Connection& c = *desktop->connection_;
+    desktop->state_ = std::make_unique<RunState>(std::move(link));
+    RunState& c = *desktop->state_;
     c.startServerClock();
     c.snapshot.start();
     XWaylandCheck xwayland(*c.link);
@@ -164,37 +164,37 @@ void XcbDesktop::setWaitLimit(MonotonicClock::time_point limit) {
     limit_ = limit;
 }
 
-XcbDesktop::Connection* XcbDesktop::connection() {
-    if (connection_->link->failed()) return nullptr;
-    return connection_.get();
+XcbDesktop::RunState* XcbDesktop::runState() {
+    if (state_->link->failed()) return nullptr;
+    return state_.get();
 }
 
 bool XcbDesktop::beginSnapshot() {
-    return connection() != nullptr;
+    return runState() != nullptr;
 }
 
 std::optional<ListedWindow> XcbDesktop::nextWindow() {
-    Connection* c = connection();
+    RunState* c = runState();
     return c ? c->snapshot.next() : std::nullopt;
 }
 
 ActivationPolicy XcbDesktop::activationPolicyOf(std::int32_t pid) {
-    Connection* c = connection();
+    RunState* c = runState();
     return c ? c->snapshot.policyOf(pid) : ActivationPolicy::prohibited;
 }
 
 bool XcbDesktop::activate(std::uint32_t window) {
-    Connection* c = connection();
+    RunState* c = runState();
     return c && c->activate(window);
 }
 
 std::optional<std::int32_t> XcbDesktop::frontmostOwner() {
-    Connection* c = connection();
+    RunState* c = runState();
     return c ? c->frontmostOwner() : std::nullopt;
 }
 
 void XcbDesktop::waitForFocusChange(MonotonicClock::time_point date) {
-    if (Connection* c = connection()) {
+    if (RunState* c = runState()) {
         c->waitForFocusChange(date);
         return;
     }

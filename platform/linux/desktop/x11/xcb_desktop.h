@@ -46,9 +46,9 @@ public:
 
 private:
     XcbDesktop();
-    struct Connection;
-    Connection* connection();  // null once the X server has failed
-    std::unique_ptr<Connection> connection_;
+    struct RunState;
+    RunState* runState();  // the connection, snapshot and activation; null once the X server has failed
+    std::unique_ptr<RunState> state_;
     MonotonicClock::time_point limit_;
 };
 
