@@ -98,7 +98,7 @@ public:
                 std::unique_ptr<KwinScriptGuard> guard)
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
-          xPids_(std::move(compositor)),
+          snapshot_(std::move(compositor)),
           limit_(MonotonicClock::now() + kConfirmationWait),
           guard_(std::move(guard)) {
         // Only KWin's own connection may report to us.
@@ -134,7 +134,7 @@ public:
     std::optional<std::int32_t> frontmostPid() override {
         bus_->processUntil(MonotonicClock::time_point{}, [] { return false; });
         if (!active_) return std::nullopt;
-        return xPids_.trustedPidOf(*active_, limit_);
+        return snapshot_.pids().trustedPidOf(*active_, limit_);
     }
 
     // Serves the bus until `date`, or until KWin reports a new active window.
@@ -144,17 +144,12 @@ public:
     }
 
 private:
-    // The run's one snapshot, taken on first use.
     const kwin::Snapshot& snapshot() {
-        if (!snapshot_) {
-            snapshot_ = takeSnapshot().value_or(kwin::Snapshot{});
-            xPids_.askFor(kwin::x11Windows(*snapshot_), limit_);
-        }
-        return *snapshot_;
+        return snapshot_.get([this] { return takeSnapshot(); }, limit_);
     }
     const XClientPids& xPids() {
         snapshot();
-        return xPids_.known();
+        return snapshot_.xPids();
     }
 
     kwin::ReportAddress reportAddress() const { return {bus_->uniqueName(), kReportPath, kReportInterface}; }
@@ -190,11 +185,12 @@ private:
 
     std::unique_ptr<SdBusSession> bus_;
     std::string kwin_;               // the unique name that owns org.kde.KWin
-    XWaylandPids xPids_;  // of the socket's process, and KWin's own when that is another
+    // The run's one snapshot, and the X pids of the XWayland of the socket's
+    // process, and of KWin's own when that is another.
+    SnapshotWithXPids<kwin::Snapshot> snapshot_;
     Deadline limit_;
     std::optional<std::string> snapshotText_;
     SdBusMessage chosen_;  // the script's report, answered with the window to activate
-    std::optional<kwin::Snapshot> snapshot_;
     std::unique_ptr<KwinScript> script_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;

@@ -38,13 +38,13 @@ std::vector<std::string> socketCandidates(const WaylandCompositor& compositor) {
 class SwaySession final : public DesktopSession {
 public:
     SwaySession(SwayIpc ipc, pid_t compositor, Deadline deadline)
-        : ipc_(std::move(ipc)), deadline_(deadline), xPids_({compositor}) {}
+        : ipc_(std::move(ipc)), deadline_(deadline), snapshot_({compositor}) {}
 
     // sway's list is always of on-screen views, and it has no desktop
     // elements. The snapshot and the X pids live as long as the session.
     std::unique_ptr<WindowCursor> openSnapshot() override {
         const sway::Tree& snapshot = tree();
-        return std::make_unique<sway::OnScreenWindowCursor>(snapshot, xPids_.known());
+        return std::make_unique<sway::OnScreenWindowCursor>(snapshot, snapshot_.xPids());
     }
     ActivationPolicy activationPolicyOf(std::int32_t pid) override {
         return sway::activationPolicyOf(pid, tree(), xPids());
@@ -64,7 +64,7 @@ public:
         const auto focus = reply ? sway::seatFocus(*reply) : std::nullopt;
         const sway::View* view = focus ? sway::viewWithId(tree(), *focus) : nullptr;
         if (!view) return std::nullopt;
-        return xPids_.trustedPidOf(*view, deadline_);
+        return snapshot_.pids().trustedPidOf(*view, deadline_);
     }
 
     void boundWaitsBy(Deadline limit) override { deadline_ = limit; }
@@ -83,18 +83,12 @@ public:
     }
 
 private:
-    // The run's one snapshot of the tree, taken on first use, with the X
-    // server's pids for its XWayland views.
     const sway::Tree& tree() {
-        if (!snapshot_) {
-            snapshot_ = fetchTree().value_or(sway::Tree{});
-            xPids_.askFor(sway::x11Windows(*snapshot_), deadline_);
-        }
-        return *snapshot_;
+        return snapshot_.get([this] { return fetchTree(); }, deadline_);
     }
     const XClientPids& xPids() {
         tree();
-        return xPids_.known();
+        return snapshot_.xPids();
     }
     std::optional<sway::Tree> fetchTree() {
         std::optional<sway::Tree> tree;
@@ -108,8 +102,7 @@ private:
     SwayIpc ipc_;
     bool subscribed_ = false;
     Deadline deadline_;
-    std::optional<sway::Tree> snapshot_;
-    XWaylandPids xPids_;
+    SnapshotWithXPids<sway::Tree> snapshot_;  // the tree, and the X server's pids for its XWayland views
 };
 
 }  // namespace

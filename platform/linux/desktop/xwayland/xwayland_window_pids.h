@@ -60,4 +60,30 @@ private:
     XClientPids known_;
 };
 
+// The run's one snapshot of a compositor's windows, taken on first use, with
+// the X server's pids for its XWayland windows (`x11Windows(snapshot)`,
+// found by argument-dependent lookup beside the snapshot's type).
+template <typename Snapshot>
+class SnapshotWithXPids {
+public:
+    explicit SnapshotWithXPids(std::vector<pid_t> compositorProcesses) : pids_(std::move(compositorProcesses)) {}
+
+    // `take` returns the snapshot, or nothing when the compositor did not
+    // answer: then the snapshot is empty.
+    template <typename Take>
+    const Snapshot& get(Take take, Deadline deadline) {
+        if (!snapshot_) {
+            snapshot_ = take().value_or(Snapshot{});
+            pids_.askFor(x11Windows(*snapshot_), deadline);
+        }
+        return *snapshot_;
+    }
+    const XClientPids& xPids() const { return pids_.known(); }
+    XWaylandPids& pids() { return pids_; }
+
+private:
+    std::optional<Snapshot> snapshot_;
+    XWaylandPids pids_;
+};
+
 }  // namespace platform
