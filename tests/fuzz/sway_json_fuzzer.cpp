@@ -12,24 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "fake_json_source.h"
 #include "sway_json.h"
 
 namespace {
-
-class Pieces final : public platform::sway::JsonSource {
-public:
-    Pieces(std::string_view text, std::size_t step) : text_(text), step_(step) {}
-    std::size_t read(char* buffer, std::size_t capacity) override {
-        const std::size_t size = std::min({capacity, step_, text_.size()});
-        text_.copy(buffer, size);
-        text_.remove_prefix(size);
-        return size;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t step_;
-};
 
 bool readWhole(platform::sway::JsonReader& reader) {
     reader.skip();
@@ -42,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     platform::sway::JsonReader whole(text);
     const bool verdict = readWhole(whole);
-    Pieces source(text, 1 + size % 7);
+    TrickleSource source(text, 1 + size % 7);
     platform::sway::JsonReader pieces(source);
     if (readWhole(pieces) != verdict) std::abort();
     std::size_t brackets = 0;

@@ -6,27 +6,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "fake_json_source.h"
+
 namespace {
 
 using platform::sway::JsonReader;
 using platform::sway::JsonSource;
-
-// Hands the text out a few bytes at a time, so that every token of it
-// crosses the reader's refills somewhere.
-class TrickleSource final : public JsonSource {
-public:
-    TrickleSource(std::string_view text, std::size_t step) : text_(text), step_(step) {}
-    std::size_t read(char* buffer, std::size_t capacity) override {
-        const std::size_t size = std::min({capacity, step_, text_.size()});
-        text_.copy(buffer, size);
-        text_.remove_prefix(size);
-        return size;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t step_;
-};
 
 // Read whole and skipped, from memory and trickled in 1 and 3 bytes at a time.
 std::vector<bool> wellFormed(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "fake_json_source.h"
 #include "owner_selection.h"
 #include "window_snapshot.h"
 
@@ -94,16 +95,7 @@ TEST(SwayTreeRulesTest, WhatIsNotATreeGivesNothing) {
 
 // sway's reply is read as it arrives: pieces that split every token give the same tree.
 TEST(SwayTreeRulesTest, ATreeReadInPiecesIsTheSameTree) {
-    class Trickle final : public JsonSource {
-    public:
-        std::size_t read(char* buffer, std::size_t capacity) override {
-            const std::size_t size = std::min({capacity, std::size_t(2), text.size()});
-            text.copy(buffer, size);
-            text.remove_prefix(size);
-            return size;
-        }
-        std::string_view text = kTree;
-    } source;
+    TrickleSource source(kTree, 2);
     const auto tree = parseTree(source);
     ASSERT_TRUE(tree);
     const auto whole = fixture();
