@@ -118,7 +118,8 @@ void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const s
     }
 }
 
-std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes) {
+std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
+                                                    const std::function<bool()>& whileWaiting) {
     const auto machineId = libraryMachineId();
     const StatFileProbe files;
     const auto environment = clientEnvironment();
@@ -128,7 +129,8 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
 
     const ServerSockets sockets(address->socketPath);
     auto snapshot = pulse::takeServerSnapshot(*address->socketPath, readCookie(pulse::cookieFile(environment, files)),
-                                              machineId, kServerBudget, [&] { return sockets.listening(); });
+                                              machineId, kServerBudget, [&] { return sockets.listening(); },
+                                              protocol::kOurVersion, whileWaiting);
     if (!snapshot) return {};
     const auto connections = sockets.clients();
     const ProcfsLocalHost host(processes, connections, machineId, sockets.file());
@@ -149,25 +151,29 @@ AudioPlatform openAudioPlatform() {
     auto processes = std::make_shared<ProcfsProcessCache>();
     // The app ids the server reported, for the registry's lookups that follow.
     auto appIds = std::make_shared<std::map<std::int32_t, std::string>>();
-    auto load = [processes, appIds] {
-        auto found = captureProcesses(processes);
-        for (const auto& process : found)
-            if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
-        return found;
-    };
     auto appIdOf = [appIds](std::int32_t pid) -> std::optional<std::string> {
         const auto found = appIds->find(pid);
         return found == appIds->end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    auto applications = std::make_unique<XdgRunningApplications>(
+        xdg::xdgLayout("", std::getenv), appIdOf,
+        // The same reading of /proc/PID/exe as the scan's and the path's.
+        [processes](std::int32_t pid) { return processes->executablePath(pid); });
+    // The registry is read while the server prepares its lists, ready for
+    // the recorders that only their program can name. Both live as long as
+    // the platform.
+    auto load = [processes, appIds, registry = applications.get()] {
+        auto found = captureProcesses(processes, [registry] { return registry->prepareLookups(); });
+        for (const auto& process : found)
+            if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
+        return found;
     };
     return {
         // The server lists recording processes, as Core Audio does from 14.2 on.
         std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 2, 0}),
         std::make_unique<ProcessObjectTable>(load),
         std::make_unique<ProcfsProcessPath>(processes),
-        std::make_unique<XdgRunningApplications>(
-            xdg::xdgLayout("", std::getenv), appIdOf,
-            // The same reading of /proc/PID/exe as the scan's and the path's.
-            [processes](std::int32_t pid) { return processes->executablePath(pid); }),
+        std::move(applications),
     };
 }
 
