@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <string_view>
 
+#include "posix_regular_file.h"
 #include "procfs_process_records.h"
 
 namespace platform {
@@ -45,6 +47,17 @@ std::optional<std::string> systemHostName() {
 }
 
 }  // namespace
+
+std::optional<std::size_t> socketsInUse() {
+    const auto text = readKnownFile(AT_FDCWD, "/proc/net/sockstat", 4096);
+    constexpr std::string_view kUsed = "sockets: used ";
+    if (!text || !text->starts_with(kUsed)) return std::nullopt;
+    std::size_t count = 0;
+    const char* begin = text->data() + kUsed.size();
+    const auto [end, error] = std::from_chars(begin, text->data() + text->size(), count);
+    if (error != std::errc() || end == begin) return std::nullopt;
+    return count;
+}
 
 std::optional<std::string> libraryMachineId() {
     if (auto id = machineIdFile()) return id;

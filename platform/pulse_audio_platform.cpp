@@ -118,6 +118,19 @@ void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const s
     }
 }
 
+// Whether one dump of the kernel's socket table confirms the recorders'
+// connections for less than asking it about each connection that their
+// descriptors show (the socket, then its peer). Both are exact; measured, a
+// dump costs what about 225 sockets' entries in it do plus the table's own,
+// asking about one connection what about 100 do.
+bool dumpIsCheaper(const pulse::ServerSnapshot& snapshot) {
+    constexpr std::size_t kDumpCost = 225, kLookupCost = 100;
+    std::set<std::uint32_t> recording;
+    for (const auto& stream : snapshot.streams) recording.insert(stream.client);
+    const auto sockets = socketsInUse();
+    return !sockets || kDumpCost + *sockets < kLookupCost * recording.size();
+}
+
 std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
                                                     const std::function<bool()>& whileWaiting) {
     const auto machineId = libraryMachineId();
@@ -132,8 +145,10 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
                                               machineId, kServerBudget, [&] { return sockets.listening(); },
                                               protocol::kOurVersion, whileWaiting);
     if (!snapshot) return {};
-    const auto connections = sockets.clients();
-    const ProcfsLocalHost host(processes, connections, machineId, sockets.file());
+    // Without the dump, the host asks the kernel about each socket it meets.
+    std::optional<std::set<SocketInode>> connections;
+    if (dumpIsCheaper(*snapshot)) connections = sockets.clients();
+    const ProcfsLocalHost host(processes, connections.value_or(std::set<SocketInode>{}), machineId, sockets.file());
     const pulse::SandboxHost sandboxes{
         [](const std::string& appId, std::int32_t namespacePid) {
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);
@@ -141,7 +156,8 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
         [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
     pulse::ConnectionAccount account;
     auto found = pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host, &account), sandboxes);
-    if (account.unaccountedCapturing > 0) addConnectionHolders(found, connections, account);
+    if (account.unaccountedCapturing > 0)
+        addConnectionHolders(found, connections ? *connections : sockets.clients(), account);
     return found;
 }
 
