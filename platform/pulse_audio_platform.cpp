@@ -5,6 +5,7 @@
 // desktop's records name.
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,20 @@ void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const s
     }
 }
 
+// Whether descriptors are to spare beyond the few that a run needs one at a
+// time. The registry read early holds its folders open while the recorders
+// are confirmed, and asking the kernel about a socket opens one while a
+// process's descriptors are being read: under a limit that tight, the
+// registry is read when a lookup asks, and one dump answers for every socket.
+bool descriptorsToSpare() {
+    constexpr rlim_t kDescriptorsToSpare = 64;
+    static const bool room = [] {
+        rlimit files{};
+        return getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= kDescriptorsToSpare;
+    }();
+    return room;
+}
+
 // Whether one dump of the kernel's socket table confirms the recorders'
 // connections for less than asking it about each connection that their
 // descriptors show (the socket, then its peer). Both are exact; measured, a
@@ -128,7 +143,7 @@ bool dumpIsCheaper(const pulse::ServerSnapshot& snapshot) {
     std::set<std::uint32_t> recording;
     for (const auto& stream : snapshot.streams) recording.insert(stream.client);
     const auto sockets = socketsInUse();
-    return !sockets || kDumpCost + *sockets < kLookupCost * recording.size();
+    return !sockets || kDumpCost + *sockets < kLookupCost * recording.size() || !descriptorsToSpare();
 }
 
 std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
@@ -141,9 +156,11 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     if (!address || !address->socketPath) return {};
 
     const ServerSockets sockets(address->socketPath);
-    auto snapshot = pulse::takeServerSnapshot(*address->socketPath, readCookie(pulse::cookieFile(environment, files)),
-                                              machineId, kServerBudget, [&] { return sockets.listening(); },
-                                              protocol::kOurVersion, whileWaiting);
+    pulse::SnapshotOptions options;
+    options.whileWaiting = whileWaiting;
+    auto snapshot = pulse::takeServerSnapshot(
+        *address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, kServerBudget,
+        [&] { return sockets.listening(); }, options);
     if (!snapshot) return {};
     // Without the dump, the host asks the kernel about each socket it meets.
     std::optional<std::set<SocketInode>> connections;
@@ -179,7 +196,8 @@ AudioPlatform openAudioPlatform() {
     // the recorders that only their program can name. Both live as long as
     // the platform.
     auto load = [processes, appIds, registry = applications.get()] {
-        auto found = captureProcesses(processes, [registry] { return registry->prepareLookups(); });
+        auto found =
+            captureProcesses(processes, [registry] { return descriptorsToSpare() && registry->prepareLookups(); });
         for (const auto& process : found)
             if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
         return found;

@@ -26,6 +26,9 @@ constexpr const char* kDeviceClass = "device.class";
 constexpr std::array kStreamPropertyKeys{kClaimedPid,  kClaimedBinary, kClaimedMachineId,
                                          kClaimedHost, kAppId,         kPeaksProperty};
 constexpr std::array kSourcePropertyKeys{kDeviceClass};
+// What a client states and what the server vouches for on its entry.
+constexpr std::array kClientPropertyKeys{kVouchedPid, kVouchedAppId,  kPulseServerType,  kAppId,
+                                         kClaimedPid, kClaimedBinary, kClaimedMachineId, kClaimedHost};
 
 std::optional<std::string> lookup(const Properties& properties, const char* key) {
     const auto found = properties.find(key);
@@ -177,6 +180,10 @@ bool isCharacter(std::uint32_t code) {
 }
 
 }  // namespace
+
+std::span<const char* const> clientPropertyKeys() {
+    return kClientPropertyKeys;
+}
 
 std::span<const char* const> streamPropertyKeys() {
     return kStreamPropertyKeys;

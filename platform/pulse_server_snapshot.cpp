@@ -65,8 +65,8 @@ Outcome converse(const std::string& socketPath, Conversation& conversation, Cloc
 
 std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, const protocol::Cookie& cookie,
                                                  const std::optional<std::string>& machineId, Clock::duration budget,
-                                                 const std::function<bool()>& mayRetry, std::uint32_t offeredVersion,
-                                                 const std::function<bool()>& whileWaiting) {
+                                                 const std::function<bool()>& mayRetry,
+                                                 const SnapshotOptions& options) {
     const auto deadline = Clock::now() + budget;
     const auto properties = ourClientProperties(machineId);
 
@@ -75,10 +75,10 @@ std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, 
     // accepts again.
     auto pause = std::chrono::microseconds(500);
     for (bool retry = false;; retry = true) {
-        Conversation conversation(cookie, properties, offeredVersion);
+        Conversation conversation(cookie, properties, options.offeredVersion, options.allClientProperties);
         Outcome outcome = Outcome::failed;
         try {
-            outcome = converse(socketPath, conversation, deadline, whileWaiting);
+            outcome = converse(socketPath, conversation, deadline, options.whileWaiting);
         } catch (const std::bad_alloc&) {
             // Lists longer than the memory we may have: no answer, not a crash.
             return std::nullopt;
