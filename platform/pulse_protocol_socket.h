@@ -22,7 +22,6 @@ enum class Received { bytes, closed, failed };
 // Waits for bytes until the deadline and adds what has arrived to `frames`.
 // While none are there, `whileWaiting` is called for one short step of other
 // work at a time, until it returns false.
-Received receiveSome(int fd, FrameAssembler& frames, Deadline deadline,
-                     const std::function<bool()>& whileWaiting = {});
+Received receiveSome(int fd, FrameAssembler& frames, Deadline deadline, const std::function<bool()>& whileWaiting = {});
 
 }  // namespace platform::pulse::protocol

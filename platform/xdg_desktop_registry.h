@@ -73,7 +73,7 @@ private:
     std::optional<std::vector<Launcher>> launchers_;  // complete once nextEntry_ is at the listing's end
     std::unordered_map<std::string, EntryFile>::const_iterator nextEntry_;
     bool launchersComplete_ = false;
-    std::string entryText_;  // one buffer for every entry's file
+    std::string entryText_;                                                     // one buffer for every entry's file
     std::unordered_map<std::string, std::optional<ProgramIdentity>> resolved_;  // Exec word -> the file it runs
     std::unordered_map<std::string, std::optional<std::string>> running_;       // program -> its one entry's id
 };
