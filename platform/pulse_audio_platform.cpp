@@ -135,15 +135,17 @@ bool descriptorsToSpare() {
 
 // Whether one dump of the kernel's socket table confirms the recorders'
 // connections for less than asking it about each connection that their
-// descriptors show (the socket, then its peer). Both are exact; measured, a
-// dump costs what about 225 sockets' entries in it do plus the table's own,
-// asking about one connection what about 100 do.
+// descriptors show (the socket, then its peer). Both are exact, and both walk
+// the table: measured, a dump costs what about 225 of its entries do plus one
+// per socket of the table, asking about one connection what about 100 do plus
+// one per 36 sockets.
 bool dumpIsCheaper(const pulse::ServerSnapshot& snapshot) {
-    constexpr std::size_t kDumpCost = 225, kLookupCost = 100;
+    constexpr std::size_t kDumpCost = 225, kLookupCost = 100, kSocketsPerLookupEntry = 36;
     std::set<std::uint32_t> recording;
     for (const auto& stream : snapshot.streams) recording.insert(stream.client);
     const auto sockets = socketsInUse();
-    return !sockets || kDumpCost + *sockets < kLookupCost * recording.size() || !descriptorsToSpare();
+    return !sockets || !descriptorsToSpare() ||
+           kDumpCost + *sockets < recording.size() * (kLookupCost + *sockets / kSocketsPerLookupEntry);
 }
 
 std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
