@@ -14,7 +14,7 @@ namespace {
 constexpr platform::OperatingSystemVersion kProcessObjectsSince{14, 2, 0};
 }  // namespace
 
-int run(const Platform& platform, std::ostream& out) {
+std::string runReport(const Platform& platform) {
     std::vector<InputProcess> processes;
     if (platform.version.isAtLeast(kProcessObjectsSince)) {
         for (const platform::AudioObjectId object : processObjects(platform.audio)) {
@@ -25,7 +25,12 @@ int run(const Platform& platform, std::ostream& out) {
                 describe(*pid, processBundleId(platform.audio, object), platform.applications, platform.paths));
         }
     }
-    writeReport(out, processes);
+    return reportText(processes);
+}
+
+int run(const Platform& platform, std::ostream& out) {
+    out << runReport(platform);
+    out.flush();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 // The whole micprobe run: scan, describe, report.
 #include <ostream>
+#include <string>
 
 #include "audio_hardware.h"
 #include "process_path.h"
@@ -17,7 +18,10 @@ struct Platform {
     platform::RunningApplications& applications;
 };
 
-// Returns the exit status, which is always 0.
+// The scan, describe and report of one run: the whole of its standard output.
+std::string runReport(const Platform& platform);
+
+// Writes runReport() to `out`; returns the exit status, which is always 0.
 int run(const Platform& platform, std::ostream& out);
 
 }  // namespace micprobe

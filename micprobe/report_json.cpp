@@ -83,9 +83,15 @@ std::string encodeReport(const std::vector<InputProcess>& processes) {
     return out;
 }
 
+std::string reportText(const std::vector<InputProcess>& processes) {
+    std::string encoded = encodeReport(processes);
+    if (!platform::isWellFormedUtf8(encoded)) encoded = "[]";
+    encoded += '\n';
+    return encoded;
+}
+
 void writeReport(std::ostream& out, const std::vector<InputProcess>& processes) {
-    const std::string encoded = encodeReport(processes);
-    out << (platform::isWellFormedUtf8(encoded) ? encoded : std::string("[]")) << '\n';
+    out << reportText(processes);
     out.flush();
 }
 

@@ -12,8 +12,11 @@ namespace micprobe {
 // Compact JSON; every "/" is written as "\/", other non-ASCII text as raw UTF-8.
 std::string encodeReport(const std::vector<InputProcess>& processes);
 
-// Writes the whole of standard output: the encoded array, or "[]" when the
+// The whole of standard output: the encoded array, or "[]" when the
 // encoding is not well-formed UTF-8, and one line feed.
+std::string reportText(const std::vector<InputProcess>& processes);
+
+// Writes reportText() to `out`.
 void writeReport(std::ostream& out, const std::vector<InputProcess>& processes);
 
 }  // namespace micprobe

@@ -15,11 +15,26 @@ constexpr int kRecordOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr std::size_t kFirstBuffer = 16384;
 
 // Reads `fd` into `text` until a read returns less than asked, or `size`
-// bytes when the file told its size.
+// bytes when the file told its size. A file of unknown size is read first
+// into a buffer on the stack, so that a small one (every record of /proc)
+// costs no text storage cleared beyond its own bytes.
 bool readOpenFile(int fd, std::size_t size, std::string& text, std::size_t limit) {
     std::size_t capacity = std::min(limit, size > 0 ? size : kFirstBuffer);
     std::size_t length = 0;
     ssize_t got = 0;
+    if (size == 0) {
+        char first[kFirstBuffer];
+        got = read(fd, first, capacity);
+        if (got > 0) {
+            text.assign(first, std::size_t(got));
+            length = std::size_t(got);
+        }
+        if (got <= 0 || length < capacity) {
+            close(fd);
+            text.resize(got < 0 ? 0 : length);
+            return got >= 0;
+        }
+    }
     for (;;) {
         if (length == capacity) {
             if (capacity >= limit) break;

@@ -20,8 +20,11 @@ int main(int argc, char** argv) {
         return 64;
     }
     const std::uint32_t version = argc > 2 ? std::uint32_t(std::strtoul(argv[2], nullptr, 10)) : protocol::kOurVersion;
+    SnapshotOptions options;
+    options.offeredVersion = version;
+    options.allClientProperties = true;
     const auto snapshot = takeServerSnapshot(
-        argv[1], protocol::Cookie{}, std::nullopt, std::chrono::seconds(5), [] { return false; }, version);
+        argv[1], protocol::Cookie{}, std::nullopt, std::chrono::seconds(5), [] { return false; }, options);
     if (!snapshot) return 1;
     nlohmann::json out;
     out["own_client"] = snapshot->ownClient;

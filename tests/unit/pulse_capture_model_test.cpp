@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 
 namespace {
@@ -354,6 +355,57 @@ TEST(PulseCaptureModelTest, TheListedStreamAndSourcePropertiesAreAllTheRulesRead
         EXPECT_EQ(actual[0].pid, expected[0].pid);
         EXPECT_EQ(actual[0].appId, expected[0].appId);
         EXPECT_EQ(actual[0].runningInput, expected[0].runningInput);
+    }
+}
+
+// The backend keeps only the listed properties of clients: the model's
+// answer is the same as with all of them, on both servers.
+TEST(PulseCaptureModelTest, TheListedClientPropertiesAreAllTheRulesRead) {
+    const auto keptOnly = [](Properties properties) {
+        std::erase_if(properties, [](const auto& property) {
+            const auto keys = clientPropertyKeys();
+            return std::none_of(keys.begin(), keys.end(), [&](const char* key) { return property.first == key; });
+        });
+        return properties;
+    };
+    const auto noisy = [](Properties properties) {
+        properties["application.name"] = "Recorder";
+        properties["application.process.user"] = "someone";
+        properties["window.x11.display"] = ":0";
+        return properties;
+    };
+    for (const bool pipeWire : {false, true}) {
+        SCOPED_TRACE(pipeWire ? "pipewire-pulse" : "PulseAudio");
+        ServerSnapshot whole = pulseServer();
+        whole.serverIsPipeWire = pipeWire;
+        whole.ownClient = 1;
+        auto viaPulse = localClaim(700, "parecord");
+        viaPulse["application.id"] = "org.example.Rec";
+        viaPulse["pipewire.sec.pid"] = "333";
+        viaPulse["pulse.server.type"] = "unix";
+        whole.clients = {
+            {1, noisy({{"pipewire.sec.pid", "333"}})},
+            {20, noisy({{"pipewire.sec.pid", "900"}, {"pipewire.access.portal.app_id", "org.example.Sandboxed"}})},
+            {21, noisy(viaPulse)},
+            {22, noisy(localClaim(702, "sleep"))},  // a claim the kernel does not confirm
+        };
+        whole.streams = {streamOf(20), streamOf(21), streamOf(22)};
+        ServerSnapshot kept = whole;
+        for (Client& client : kept.clients) client.properties = keptOnly(client.properties);
+        ConnectionAccount wholeAccount, keptAccount;
+        const auto expected = captureProcesses(whole, FakeLocalHost(), &wholeAccount);
+        const auto actual = captureProcesses(kept, FakeLocalHost(), &keptAccount);
+        EXPECT_EQ(keptAccount.confirmedClaims, wholeAccount.confirmedClaims);
+        EXPECT_EQ(keptAccount.unaccountedClients, wholeAccount.unaccountedClients);
+        EXPECT_EQ(keptAccount.unaccountedCapturing, wholeAccount.unaccountedCapturing);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            EXPECT_EQ(actual[i].pid, expected[i].pid);
+            EXPECT_EQ(actual[i].appId, expected[i].appId);
+            EXPECT_EQ(actual[i].runningInput, expected[i].runningInput);
+            EXPECT_EQ(actual[i].portalAppId, expected[i].portalAppId);
+            EXPECT_EQ(actual[i].claimedPid, expected[i].claimedPid);
+        }
     }
 }
 

@@ -106,6 +106,28 @@ TEST(DesktopEntryRegistryTest, EveryProgramIsAnsweredFromOneReadingOfTheEntries)
     EXPECT_EQ(shared.entry("kde-org.example.Editor")->name, Maybe("Editor")) << "the Name is read for the match";
 }
 
+TEST(DesktopEntryRegistryTest, ReadingAheadInStepsChangesNoAnswer) {
+    // However far the reading got while the run waited, lookups finish it
+    // and answer as a registry that read nothing ahead.
+    const char* programs[] = {"/usr/bin/recorder",      "/usr/bin/editor",  "/usr/bin/office",
+                              "/usr/bin/unlistedprog",  "/usr/bin/trytool", "/home/user/Apps/Tool.AppImage",
+                              "/usr/local/bin/shadowed"};
+    std::size_t steps = 0;
+    for (DesktopEntryRegistry whole(fixtureLayout()); whole.prepareLookupByExecutable();) ++steps;
+    ASSERT_GT(steps, 2u) << "the listing, then an entry a step";
+    for (const std::size_t ahead : {std::size_t(1), std::size_t(2), steps / 2, steps, steps + 3}) {
+        SCOPED_TRACE("steps ahead: " + std::to_string(ahead));
+        DesktopEntryRegistry prepared(fixtureLayout());
+        for (std::size_t i = 0; i < ahead; ++i) EXPECT_EQ(prepared.prepareLookupByExecutable(), i < steps);
+        EXPECT_EQ(prepared.entry("kde-org.example.Editor")->name, Maybe("Editor"));
+        for (const char* program : programs) {
+            DesktopEntryRegistry fresh(fixtureLayout());
+            EXPECT_EQ(prepared.soleEntryRunning(program), fresh.soleEntryRunning(program)) << program;
+        }
+        EXPECT_FALSE(prepared.prepareLookupByExecutable()) << "a lookup leaves nothing to prepare";
+    }
+}
+
 TEST(DesktopEntryRegistryTest, PathSearchTakesTheFirstExecutableFile) {
     // With /usr/bin first, "recorder" resolves there; with a path that has no
     // such program, no entry runs it.

@@ -1,25 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "procfs_local_host.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <climits>
-#include <fstream>
+#include <string_view>
 
+#include "posix_regular_file.h"
 #include "procfs_process_records.h"
 
 namespace platform {
 namespace {
 
+constexpr std::size_t kMachineIdLength = 32;
+
 // The first of the two files that opens, as the library reads it: at most 32
-// bytes of its first line.
+// bytes of its first line. Not blocking on a fifo, and with no stream (whose
+// locales would cost more than the rest of the reading).
 std::optional<std::string> machineIdFile() {
-    std::ifstream file("/etc/machine-id");
-    if (!file.is_open()) file.open("/var/lib/dbus/machine-id");
-    std::string line;
-    if (!file.is_open() || !std::getline(file, line)) return std::nullopt;
-    line = line.substr(0, std::min(line.find('\r'), std::size_t(32)));
+    int fd = open("/etc/machine-id", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) fd = open("/var/lib/dbus/machine-id", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    char bytes[kMachineIdLength];
+    std::size_t length = 0;
+    while (length < sizeof bytes) {
+        const ssize_t got = read(fd, bytes + length, sizeof bytes - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        length += std::size_t(got);
+    }
+    close(fd);
+    std::string_view line(bytes, length);
+    line = line.substr(0, std::min(line.find('\n'), line.find('\r')));
     if (line.empty()) return std::nullopt;
     return pulse::libraryFilteredText(line);
 }
@@ -31,6 +47,17 @@ std::optional<std::string> systemHostName() {
 }
 
 }  // namespace
+
+std::optional<std::size_t> socketsInUse() {
+    const auto text = readKnownFile(AT_FDCWD, "/proc/net/sockstat", 4096);
+    constexpr std::string_view kUsed = "sockets: used ";
+    if (!text || !text->starts_with(kUsed)) return std::nullopt;
+    std::size_t count = 0;
+    const char* begin = text->data() + kUsed.size();
+    const auto [end, error] = std::from_chars(begin, text->data() + text->size(), count);
+    if (error != std::errc() || end == begin) return std::nullopt;
+    return count;
+}
 
 std::optional<std::string> libraryMachineId() {
     if (auto id = machineIdFile()) return id;

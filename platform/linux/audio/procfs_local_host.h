@@ -37,6 +37,10 @@ private:
     std::optional<FileIdentity> serverFile_;
 };
 
+// How many sockets this network namespace has open (/proc/net/sockstat),
+// of every family: what a dump of its local sockets walks, at most.
+std::optional<std::size_t> socketsInUse();
+
 // The machine id the client library puts into every client's properties:
 // /etc/machine-id, else /var/lib/dbus/machine-id when the first does not
 // open, else (no file, or an empty one) the host name.

@@ -5,6 +5,7 @@
 // desktop's records name.
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,7 +119,37 @@ void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const s
     }
 }
 
-std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes) {
+// Whether descriptors are to spare beyond the few that a run needs one at a
+// time. The registry read early holds its folders open while the recorders
+// are confirmed, and asking the kernel about a socket opens one while a
+// process's descriptors are being read: under a limit that tight, the
+// registry is read when a lookup asks, and one dump answers for every socket.
+bool descriptorsToSpare() {
+    constexpr rlim_t kDescriptorsToSpare = 64;
+    static const bool room = [] {
+        rlimit files{};
+        return getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= kDescriptorsToSpare;
+    }();
+    return room;
+}
+
+// Whether one dump of the kernel's socket table confirms the recorders'
+// connections for less than asking it about each connection that their
+// descriptors show (the socket, then its peer). Both are exact, and both walk
+// the table: measured, a dump costs what about 225 of its entries do plus one
+// per socket of the table, asking about one connection what about 100 do plus
+// one per 36 sockets.
+bool dumpIsCheaper(const pulse::ServerSnapshot& snapshot) {
+    constexpr std::size_t kDumpCost = 225, kLookupCost = 100, kSocketsPerLookupEntry = 36;
+    std::set<std::uint32_t> recording;
+    for (const auto& stream : snapshot.streams) recording.insert(stream.client);
+    const auto sockets = socketsInUse();
+    return !sockets || !descriptorsToSpare() ||
+           kDumpCost + *sockets < recording.size() * (kLookupCost + *sockets / kSocketsPerLookupEntry);
+}
+
+std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
+                                                    const std::function<bool()>& whileWaiting) {
     const auto machineId = libraryMachineId();
     const StatFileProbe files;
     const auto environment = clientEnvironment();
@@ -127,11 +158,16 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     if (!address || !address->socketPath) return {};
 
     const ServerSockets sockets(address->socketPath);
-    auto snapshot = pulse::takeServerSnapshot(*address->socketPath, readCookie(pulse::cookieFile(environment, files)),
-                                              machineId, kServerBudget, [&] { return sockets.listening(); });
+    pulse::SnapshotOptions options;
+    options.whileWaiting = whileWaiting;
+    auto snapshot = pulse::takeServerSnapshot(
+        *address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, kServerBudget,
+        [&] { return sockets.listening(); }, options);
     if (!snapshot) return {};
-    const auto connections = sockets.clients();
-    const ProcfsLocalHost host(processes, connections, machineId, sockets.file());
+    // Without the dump, the host asks the kernel about each socket it meets.
+    std::optional<std::set<SocketInode>> connections;
+    if (dumpIsCheaper(*snapshot)) connections = sockets.clients();
+    const ProcfsLocalHost host(processes, connections.value_or(std::set<SocketInode>{}), machineId, sockets.file());
     const pulse::SandboxHost sandboxes{
         [](const std::string& appId, std::int32_t namespacePid) {
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);
@@ -139,7 +175,8 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
         [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
     pulse::ConnectionAccount account;
     auto found = pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host, &account), sandboxes);
-    if (account.unaccountedCapturing > 0) addConnectionHolders(found, connections, account);
+    if (account.unaccountedCapturing > 0)
+        addConnectionHolders(found, connections ? *connections : sockets.clients(), account);
     return found;
 }
 
@@ -149,25 +186,30 @@ AudioPlatform openAudioPlatform() {
     auto processes = std::make_shared<ProcfsProcessCache>();
     // The app ids the server reported, for the registry's lookups that follow.
     auto appIds = std::make_shared<std::map<std::int32_t, std::string>>();
-    auto load = [processes, appIds] {
-        auto found = captureProcesses(processes);
-        for (const auto& process : found)
-            if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
-        return found;
-    };
     auto appIdOf = [appIds](std::int32_t pid) -> std::optional<std::string> {
         const auto found = appIds->find(pid);
         return found == appIds->end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    auto applications = std::make_unique<XdgRunningApplications>(
+        xdg::xdgLayout("", std::getenv), appIdOf,
+        // The same reading of /proc/PID/exe as the scan's and the path's.
+        [processes](std::int32_t pid) { return processes->executablePath(pid); });
+    // The registry is read while the server prepares its lists, ready for
+    // the recorders that only their program can name. Both live as long as
+    // the platform.
+    auto load = [processes, appIds, registry = applications.get()] {
+        auto found =
+            captureProcesses(processes, [registry] { return descriptorsToSpare() && registry->prepareLookups(); });
+        for (const auto& process : found)
+            if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
+        return found;
     };
     return {
         // The server lists recording processes, as Core Audio does from 14.2 on.
         std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 2, 0}),
         std::make_unique<ProcessObjectTable>(load),
         std::make_unique<ProcfsProcessPath>(processes),
-        std::make_unique<XdgRunningApplications>(
-            xdg::xdgLayout("", std::getenv), appIdOf,
-            // The same reading of /proc/PID/exe as the scan's and the path's.
-            [processes](std::int32_t pid) { return processes->executablePath(pid); }),
+        std::move(applications),
     };
 }
 

@@ -26,6 +26,9 @@ constexpr const char* kDeviceClass = "device.class";
 constexpr std::array kStreamPropertyKeys{kClaimedPid,  kClaimedBinary, kClaimedMachineId,
                                          kClaimedHost, kAppId,         kPeaksProperty};
 constexpr std::array kSourcePropertyKeys{kDeviceClass};
+// What a client states and what the server vouches for on its entry.
+constexpr std::array kClientPropertyKeys{kVouchedPid, kVouchedAppId,  kPulseServerType,  kAppId,
+                                         kClaimedPid, kClaimedBinary, kClaimedMachineId, kClaimedHost};
 
 std::optional<std::string> lookup(const Properties& properties, const char* key) {
     const auto found = properties.find(key);
@@ -156,15 +159,20 @@ std::optional<std::string> clientAppId(const ServerSnapshot& snapshot, const Cli
     return client[kAppId];
 }
 
-const RecordingStream* firstStreamOf(const ServerSnapshot& snapshot, const Client& client, bool& running) {
+// Each client's first stream, and whether any of its streams captures: one
+// pass over the streams for all the clients.
+struct ClientStreams {
     const RecordingStream* first = nullptr;
-    running = false;
+    bool running = false;
+};
+std::map<std::uint32_t, ClientStreams> streamsByClient(const ServerSnapshot& snapshot) {
+    std::map<std::uint32_t, ClientStreams> byClient;
     for (const RecordingStream& stream : snapshot.streams) {
-        if (stream.client != client.index) continue;
-        if (!first) first = &stream;
-        running = running || isCapturing(snapshot, stream);
+        ClientStreams& streams = byClient[stream.client];
+        if (!streams.first) streams.first = &stream;
+        streams.running = streams.running || isCapturing(snapshot, stream);
     }
-    return first;
+    return byClient;
 }
 
 bool isContinuation(std::uint8_t byte) {
@@ -177,6 +185,10 @@ bool isCharacter(std::uint32_t code) {
 }
 
 }  // namespace
+
+std::span<const char* const> clientPropertyKeys() {
+    return kClientPropertyKeys;
+}
 
 std::span<const char* const> streamPropertyKeys() {
     return kStreamPropertyKeys;
@@ -240,9 +252,13 @@ std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const Loca
     std::vector<Seen> seen;
     std::map<std::int32_t, std::size_t> claims;
     std::map<std::int32_t, bool> allClaimsRun;
+    const auto streams = streamsByClient(snapshot);
     for (Client& client : snapshot.clients) {
         Seen entry{&client, nullptr, false, std::nullopt, std::nullopt, false};
-        entry.firstStream = firstStreamOf(snapshot, client, entry.running);
+        if (const auto found = streams.find(client.index); found != streams.end()) {
+            entry.firstStream = found->second.first;
+            entry.running = found->second.running;
+        }
         const ClientView view(client, entry.firstStream);
         entry.pulseClient = isPulseProtocolClient(snapshot, view, pulseServerPid);
         entry.vouched = vouchedPid(snapshot, view, pulseServerPid);

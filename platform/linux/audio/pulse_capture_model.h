@@ -38,8 +38,9 @@ struct Source {
     Properties properties;
 };
 
-// The properties of recording streams and of sources that the rules read: a
-// snapshot needs to keep no others of theirs (all of the clients' it keeps).
+// The properties of clients, recording streams and sources that the rules
+// read: a snapshot needs to keep no others of theirs.
+std::span<const char* const> clientPropertyKeys();
 std::span<const char* const> streamPropertyKeys();
 std::span<const char* const> sourcePropertyKeys();
 
@@ -78,7 +79,7 @@ struct CaptureProcess {
     std::optional<std::string> appId;
     // For an application registry: the sandbox portal's app id where the
     // server vouches for one, the pid the client stated (trusted or not), and
-    // the first connection's client properties as the server lists them.
+    // the first connection's client properties as the snapshot kept them.
     std::optional<std::string> portalAppId;
     std::optional<std::int32_t> claimedPid;
     Properties properties;

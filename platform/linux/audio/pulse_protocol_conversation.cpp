@@ -17,8 +17,9 @@ constexpr unsigned kQueryBits = bit(kServerInfoTag) | bit(kSourcesTag) | bit(kCl
 
 }  // namespace
 
-Conversation::Conversation(const Cookie& cookie, Properties ourProperties, std::uint32_t offeredVersion)
-    : offered_(offeredVersion), pending_(kOpeningBits) {
+Conversation::Conversation(const Cookie& cookie, Properties ourProperties, std::uint32_t offeredVersion,
+                           bool allClientProperties)
+    : offered_(offeredVersion), allClientProperties_(allClientProperties), pending_(kOpeningBits) {
     opening_ = authRequest(kAuthTag, offered_, cookie) + setClientNameRequest(kNameTag, ourProperties);
 }
 
@@ -52,7 +53,8 @@ bool Conversation::decode(std::uint32_t tag, TagReader& body) {
         case kSourcesTag:
             return decodeSources(body, version_, snapshot_.sources);
         case kClientsTag:
-            return decodeClients(body, version_, snapshot_.clients);
+            return decodeClients(body, version_, snapshot_.clients,
+                                 allClientProperties_ ? std::span<const char* const>() : clientPropertyKeys());
         case kStreamsTag:
             return decodeStreams(body, version_, snapshot_.streams);
         default:

@@ -20,8 +20,10 @@ class Conversation {
 public:
     enum class State { opening, querying, done, failed };
 
-    // `ourProperties` name our client to the server.
-    Conversation(const Cookie& cookie, Properties ourProperties, std::uint32_t offeredVersion = kOurVersion);
+    // `ourProperties` name our client to the server. Clients keep only the
+    // properties the rules read, or all with `allClientProperties`.
+    Conversation(const Cookie& cookie, Properties ourProperties, std::uint32_t offeredVersion = kOurVersion,
+                 bool allClientProperties = false);
 
     // The first bytes to send: AUTH and SET_CLIENT_NAME.
     const std::string& opening() const { return opening_; }
@@ -45,6 +47,7 @@ private:
 
     std::string opening_;
     std::uint32_t offered_;
+    bool allClientProperties_;
     std::uint32_t version_ = 0;
     State state_ = State::opening;
     bool answered_ = false;

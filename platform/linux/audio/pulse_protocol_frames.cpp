@@ -23,27 +23,31 @@ std::string controlFrame(std::string_view tagstruct) {
 std::span<std::uint8_t> FrameAssembler::space(std::size_t atLeast) {
     if (start_ > 0) {
         // The frames before are done with: what is left moves down.
-        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
     }
-    if (buffer_.size() - end_ < atLeast) {
+    if (size_ - end_ < atLeast) {
         // Doubling keeps the copies linear; a frame whose end is known
         // needs no more than itself and one more read.
-        std::size_t size = buffer_.size() * 2;
-        if (end_ >= kHeaderSize) size = std::min(size, kHeaderSize + readBig32(buffer_.data()) + atLeast);
-        buffer_.resize(std::max(end_ + atLeast, size));
+        std::size_t size = size_ * 2;
+        if (end_ >= kHeaderSize) size = std::min(size, kHeaderSize + readBig32(buffer_.get()) + atLeast);
+        size = std::max(end_ + atLeast, size);
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+        buffer_ = std::move(grown);
+        size_ = size;
     }
-    return {buffer_.data() + end_, buffer_.size() - end_};
+    return {buffer_.get() + end_, size_ - end_};
 }
 
 void FrameAssembler::received(std::size_t count) {
-    end_ += std::min(count, buffer_.size() - end_);
+    end_ += std::min(count, size_ - end_);
 }
 
 std::optional<Frame> FrameAssembler::next() {
     if (broken_ || end_ - start_ < kHeaderSize) return std::nullopt;
-    const std::uint8_t* header = buffer_.data() + start_;
+    const std::uint8_t* header = buffer_.get() + start_;
     const std::size_t length = readBig32(header);
     if (length > kLargestFrame) {
         broken_ = true;

@@ -6,6 +6,7 @@
 // sends or takes, are on channel 0xFFFFFFFF and carry a tagstruct.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,7 +44,9 @@ public:
     bool broken() const { return broken_; }
 
 private:
-    std::vector<std::uint8_t> buffer_;
+    // Not cleared when it grows: only received bytes are ever read.
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t size_ = 0;
     std::size_t start_ = 0;  // where the first frame not yet given begins
     std::size_t end_ = 0;    // the end of the bytes received
     bool broken_ = false;

@@ -15,9 +15,8 @@ TagWriter requestHeader(std::uint32_t command, std::uint32_t tag) {
 }
 
 // A list reply: entries one after another until the body ends.
-template <typename Entry>
-bool decodeList(TagReader& body, std::vector<Entry>& into, bool (*entry)(TagReader&, std::uint32_t, Entry&),
-                std::uint32_t version) {
+template <typename Entry, typename DecodeEntry>
+bool decodeList(TagReader& body, std::vector<Entry>& into, DecodeEntry entry, std::uint32_t version) {
     while (!body.atEnd()) {
         Entry decoded;
         if (!entry(body, version, decoded)) return false;
@@ -26,11 +25,11 @@ bool decodeList(TagReader& body, std::vector<Entry>& into, bool (*entry)(TagRead
     return body.ok();
 }
 
-bool clientEntry(TagReader& body, std::uint32_t version, Client& client) {
+bool clientEntry(TagReader& body, std::uint32_t version, Client& client, std::span<const char* const> keys) {
     const auto index = body.u32();
     if (!index || !body.skipString() || !body.u32() || !body.skipString()) return false;
     client.index = *index;
-    return version < 13 || body.propertyList(&client.properties);
+    return version < 13 || body.propertyList(&client.properties, keys);
 }
 
 bool streamEntry(TagReader& body, std::uint32_t version, RecordingStream& stream) {
@@ -150,8 +149,12 @@ std::optional<bool> decodeServerInfo(TagReader& body, std::uint32_t version) {
     return *name && (*name)->find("PipeWire") != std::string_view::npos;
 }
 
-bool decodeClients(TagReader& body, std::uint32_t version, std::vector<Client>& into) {
-    return decodeList(body, into, clientEntry, version);
+bool decodeClients(TagReader& body, std::uint32_t version, std::vector<Client>& into,
+                   std::span<const char* const> keys) {
+    const auto entry = [keys](TagReader& reader, std::uint32_t v, Client& client) {
+        return clientEntry(reader, v, client, keys);
+    };
+    return decodeList(body, into, entry, version);
 }
 
 bool decodeStreams(TagReader& body, std::uint32_t version, std::vector<RecordingStream>& into) {

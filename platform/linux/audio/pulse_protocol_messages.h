@@ -57,7 +57,9 @@ std::optional<std::uint32_t> decodeAuthReply(TagReader& body);
 std::optional<std::uint32_t> decodeClientNameReply(TagReader& body);
 // GET_SERVER_INFO: whether the server is PipeWire's.
 std::optional<bool> decodeServerInfo(TagReader& body, std::uint32_t version);
-bool decodeClients(TagReader& body, std::uint32_t version, std::vector<Client>& into);
+// Clients keep the properties `keys` names, or all of them when it is empty.
+bool decodeClients(TagReader& body, std::uint32_t version, std::vector<Client>& into,
+                   std::span<const char* const> keys = {});
 bool decodeStreams(TagReader& body, std::uint32_t version, std::vector<RecordingStream>& into);
 bool decodeSources(TagReader& body, std::uint32_t version, std::vector<Source>& into);
 

@@ -37,7 +37,8 @@ bool sendWithCredentials(int fd, std::string_view bytes, Deadline deadline) {
     }
 }
 
-Received receiveSome(int fd, FrameAssembler& frames, Deadline deadline) {
+Received receiveSome(int fd, FrameAssembler& frames, Deadline deadline, const std::function<bool()>& whileWaiting) {
+    bool working = bool(whileWaiting);
     for (;;) {
         const auto space = frames.space(kReadSize);
         const ssize_t got = recv(fd, space.data(), space.size(), 0);
@@ -48,7 +49,10 @@ Received receiveSome(int fd, FrameAssembler& frames, Deadline deadline) {
         // A peer that hangs up with our requests unread resets the connection.
         if (got == 0 || errno == ECONNRESET) return Received::closed;
         if (errno == EINTR) continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitReadable(fd, deadline)) return Received::failed;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return Received::failed;
+        // The server is still at it: a step of ours, then a look again.
+        if (working && MonotonicClock::now() < deadline && (working = whileWaiting())) continue;
+        if (!waitReadable(fd, deadline)) return Received::failed;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "pulse_protocol_tagstruct.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pulse_protocol_big_endian.h"
@@ -100,6 +101,17 @@ std::optional<std::string_view> TagReader::arbitrary() {
 
 bool TagReader::propertyList(Properties* into, std::span<const char* const> keys) {
     if (!expect(tag::kPropertyList)) return false;
+    // The keys measured once, not at each of the list's properties.
+    constexpr std::size_t kMostKeys = 16;
+    std::array<std::string_view, kMostKeys> wanted;
+    const bool measured = keys.size() <= kMostKeys;
+    if (measured) std::copy(keys.begin(), keys.end(), wanted.begin());
+    const auto isWanted = [&](std::string_view key) {
+        if (keys.empty()) return true;
+        if (measured)
+            return std::find(wanted.begin(), wanted.begin() + keys.size(), key) != wanted.begin() + keys.size();
+        return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
+    };
     for (;;) {
         const auto key = string();
         if (!key) return false;
@@ -109,9 +121,7 @@ bool TagReader::propertyList(Properties* into, std::span<const char* const> keys
         if (!length || *length > kLargestValue) return fail();
         const auto value = arbitrary();
         if (!value || value->size() != *length) return fail();
-        if (!into) continue;
-        if (!keys.empty() && std::none_of(keys.begin(), keys.end(), [&](const char* k) { return **key == k; }))
-            continue;
+        if (!into || !isWanted(**key)) continue;
         if (const auto text = stringValue(*value)) into->insert_or_assign(std::string(**key), std::string(*text));
     }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pulse_server_address.h"
 
-#include <sstream>
+#include <algorithm>
+#include <string_view>
 
 namespace platform::pulse {
 namespace {
@@ -24,8 +25,13 @@ std::optional<std::string> unixPath(const std::string& entry) {
 
 std::optional<ServerAddress> fromServerList(const std::string& list, const std::string& machineId,
                                             const FileProbe& files) {
-    std::istringstream entries(list);
-    for (std::string entry; entries >> entry;) {
+    // Entries are separated by white space, as in the C locale.
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    for (std::size_t at = list.find_first_not_of(kSpace); at != std::string::npos;
+         at = list.find_first_not_of(kSpace, at)) {
+        const std::size_t end = std::min(list.find_first_of(kSpace, at), list.size());
+        std::string entry = list.substr(at, end - at);
+        at = end;
         if (entry.starts_with("{")) {
             const auto close = entry.find('}');
             if (close == std::string::npos || entry.compare(1, close - 1, machineId) != 0) continue;

@@ -29,7 +29,8 @@ Properties ourClientProperties(const std::optional<std::string>& machineId) {
 
 enum class Outcome { ready, refused, failed };
 
-Outcome converse(const std::string& socketPath, Conversation& conversation, Clock::time_point deadline) {
+Outcome converse(const std::string& socketPath, Conversation& conversation, Clock::time_point deadline,
+                 const std::function<bool()>& whileWaiting) {
     const UniqueFd socket = connectUnixSocket(socketPath, deadline);
     if (!socket) return Outcome::refused;
     // A server at its limit of clients accepts and hangs up at once.
@@ -37,7 +38,7 @@ Outcome converse(const std::string& socketPath, Conversation& conversation, Cloc
     if (!protocol::sendWithCredentials(socket.get(), conversation.opening(), deadline)) return closedOutcome();
     protocol::FrameAssembler frames;
     for (;;) {
-        const auto received = protocol::receiveSome(socket.get(), frames, deadline);
+        const auto received = protocol::receiveSome(socket.get(), frames, deadline, whileWaiting);
         if (received == protocol::Received::closed) return closedOutcome();
         if (received == protocol::Received::failed) return Outcome::failed;
         while (const auto frame = frames.next()) {
@@ -64,7 +65,8 @@ Outcome converse(const std::string& socketPath, Conversation& conversation, Cloc
 
 std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, const protocol::Cookie& cookie,
                                                  const std::optional<std::string>& machineId, Clock::duration budget,
-                                                 const std::function<bool()>& mayRetry, std::uint32_t offeredVersion) {
+                                                 const std::function<bool()>& mayRetry,
+                                                 const SnapshotOptions& options) {
     const auto deadline = Clock::now() + budget;
     const auto properties = ourClientProperties(machineId);
 
@@ -73,10 +75,10 @@ std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, 
     // accepts again.
     auto pause = std::chrono::microseconds(500);
     for (bool retry = false;; retry = true) {
-        Conversation conversation(cookie, properties, offeredVersion);
+        Conversation conversation(cookie, properties, options.offeredVersion, options.allClientProperties);
         Outcome outcome = Outcome::failed;
         try {
-            outcome = converse(socketPath, conversation, deadline);
+            outcome = converse(socketPath, conversation, deadline, options.whileWaiting);
         } catch (const std::bad_alloc&) {
             // Lists longer than the memory we may have: no answer, not a crash.
             return std::nullopt;

@@ -20,11 +20,19 @@ namespace platform::pulse {
 // `mayRetry()` says the refusal can pass (a full listen queue, a server at
 // its limit of clients) and time is left. Gives nothing when the server
 // refuses, says anything malformed, or has not answered everything within
-// `budget`. `offeredVersion` is for tests that play an older client.
+// `budget`. Clients keep the properties the rules read (all of them with
+// `allClientProperties`, for a tool that shows the lists). `whileWaiting` is
+// given the time spent waiting for the server, a short step at a time (see
+// receiveSome).
+struct SnapshotOptions {
+    std::uint32_t offeredVersion = protocol::kOurVersion;  // for tests that play an older client
+    bool allClientProperties = false;
+    std::function<bool()> whileWaiting;
+};
 std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, const protocol::Cookie& cookie,
                                                  const std::optional<std::string>& machineId,
                                                  std::chrono::steady_clock::duration budget,
                                                  const std::function<bool()>& mayRetry,
-                                                 std::uint32_t offeredVersion = protocol::kOurVersion);
+                                                 const SnapshotOptions& options = {});
 
 }  // namespace platform::pulse

@@ -8,43 +8,52 @@
 namespace platform::xdg {
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
+// Calls `visit` with each part of `text` between separators, in order,
+// without copying: a process's records are read for every recorder.
+template <typename Visit>
+void forEachPart(std::string_view text, char separator, Visit visit) {
     for (;;) {
         const auto at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return parts;
+        visit(text.substr(0, at));
+        if (at == std::string_view::npos) return;
         text.remove_prefix(at + 1);
     }
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    forEachPart(text, separator, [&](std::string_view part) { parts.push_back(part); });
+    return parts;
 }
 
 std::string_view withoutSuffix(std::string_view text, std::string_view suffix) {
     return text.ends_with(suffix) ? text.substr(0, text.size() - suffix.size()) : std::string_view();
 }
 
-// The path components of every cgroup line (v1 and v2), innermost last.
-std::vector<std::string_view> cgroupComponents(std::string_view cgroups) {
-    std::vector<std::string_view> components;
-    for (std::string_view line : split(cgroups, '\n')) {
+// Calls `visit` with the path components of every cgroup line (v1 and v2),
+// innermost last.
+template <typename Visit>
+void forEachCgroupComponent(std::string_view cgroups, Visit visit) {
+    forEachPart(cgroups, '\n', [&](std::string_view line) {
         // hierarchy-ID:controllers:path
         const auto first = line.find(':');
         const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
-        if (second == std::string_view::npos) continue;
-        for (std::string_view part : split(line.substr(second + 1), '/'))
-            if (!part.empty()) components.push_back(part);
-    }
-    return components;
+        if (second == std::string_view::npos) return;
+        forEachPart(line.substr(second + 1), '/', [&](std::string_view part) {
+            if (!part.empty()) visit(part);
+        });
+    });
 }
 
 // The body of the innermost unit named PREFIX….scope or PREFIX….service.
 std::optional<std::string_view> innermostUnit(std::string_view cgroups, std::string_view prefix) {
     std::optional<std::string_view> found;
-    for (std::string_view component : cgroupComponents(cgroups)) {
-        if (!component.starts_with(prefix)) continue;
+    forEachCgroupComponent(cgroups, [&](std::string_view component) {
+        if (!component.starts_with(prefix)) return;
         std::string_view body = withoutSuffix(component, ".scope");
         if (body.empty()) body = withoutSuffix(component, ".service");
         if (body.size() > prefix.size()) found = body.substr(prefix.size());
-    }
+    });
     return found;
 }
 
@@ -168,10 +177,12 @@ std::vector<std::string> systemdUnitAppIds(std::string_view cgroups) {
 }
 
 std::optional<std::string> environmentValue(std::string_view environ, std::string_view name) {
-    for (std::string_view entry : split(environ, '\0'))
-        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
-            return std::string(entry.substr(name.size() + 1));
-    return std::nullopt;
+    std::optional<std::string> found;
+    forEachPart(environ, '\0', [&](std::string_view entry) {
+        if (!found && entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+            found = std::string(entry.substr(name.size() + 1));
+    });
+    return found;
 }
 
 std::vector<std::int32_t> namespacePids(std::string_view status) {

@@ -186,18 +186,31 @@ std::optional<std::string> DesktopEntryRegistry::soleEntryRunning(const std::str
 // the type and the programs are read here: the Name is read for the entry
 // that a lookup names, when the rules ask for it.
 const std::vector<DesktopEntryRegistry::Launcher>& DesktopEntryRegistry::launchers() {
-    if (launchers_) return *launchers_;
-    launchers_.emplace();
-    std::string text;  // one buffer for every file
-    for (const auto& [id, file] : listing()) {
-        if (!readEntryFile(file.folder, file.path, file.listedRegular, text)) continue;
-        const DesktopEntry entry = parseDesktopEntryPrograms(text);
-        if (!entry.namesApplication()) continue;
-        Launcher launcher{&id, entry.exec ? resolved(*entry.exec) : std::nullopt,
-                          entry.tryExec ? resolved(*entry.tryExec) : std::nullopt};
-        if (launcher.exec || launcher.tryExec) launchers_->push_back(launcher);
+    while (prepareLookupByExecutable()) {
     }
     return *launchers_;
+}
+
+bool DesktopEntryRegistry::prepareLookupByExecutable() {
+    if (launchersComplete_) return false;
+    if (!launchers_) {
+        launchers_.emplace();
+        nextEntry_ = listing().begin();
+        return true;
+    }
+    if (nextEntry_ == listing_->end()) {
+        launchersComplete_ = true;
+        entryText_ = std::string();
+        return false;
+    }
+    const auto& [id, file] = *nextEntry_++;
+    if (!readEntryFile(file.folder, file.path, file.listedRegular, entryText_)) return true;
+    const DesktopEntry entry = parseDesktopEntryPrograms(entryText_);
+    if (!entry.namesApplication()) return true;
+    Launcher launcher{&id, entry.exec ? resolved(*entry.exec) : std::nullopt,
+                      entry.tryExec ? resolved(*entry.tryExec) : std::nullopt};
+    if (launcher.exec || launcher.tryExec) launchers_->push_back(launcher);
+    return true;
 }
 
 // A word with a slash is a path; one without is looked up in PATH, as the

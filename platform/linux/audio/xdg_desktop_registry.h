@@ -40,6 +40,11 @@ public:
     const DesktopEntry* entry(const std::string& id) override;
     std::optional<std::string> soleEntryRunning(const std::string& program) override;
 
+    // One small step of what the first lookup by executable needs (the
+    // folders' listing, then one entry's programs), for time that is spent
+    // waiting anyway; false once nothing is left.
+    bool prepareLookupByExecutable();
+
 private:
     struct EntryFile {
         int folder;                  // an open applications folder
@@ -65,7 +70,10 @@ private:
     ProgramSearch programSearch_;
     std::optional<std::unordered_map<std::string, EntryFile>> listing_;     // desktop file id -> file
     std::unordered_map<std::string, std::optional<DesktopEntry>> entries_;  // by id, read or not found
-    std::optional<std::vector<Launcher>> launchers_;
+    std::optional<std::vector<Launcher>> launchers_;  // complete once nextEntry_ is at the listing's end
+    std::unordered_map<std::string, EntryFile>::const_iterator nextEntry_;
+    bool launchersComplete_ = false;
+    std::string entryText_;                                                     // one buffer for every entry's file
     std::unordered_map<std::string, std::optional<ProgramIdentity>> resolved_;  // Exec word -> the file it runs
     std::unordered_map<std::string, std::optional<std::string>> running_;       // program -> its one entry's id
 };

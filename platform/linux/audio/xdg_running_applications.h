@@ -26,6 +26,9 @@ public:
           executableOf_(std::move(executableOf)) {}
 
     std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override;
+    // One small step of the registry's reading that lookups may need, for
+    // time spent waiting anyway; false once nothing is left.
+    bool prepareLookups() { return registry_.prepareLookupByExecutable(); }
     // No window system is asked here.
     std::unique_ptr<RunningApplication> frontmostApplication() override { return nullptr; }
 
