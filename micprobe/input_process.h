@@ -28,12 +28,6 @@ public:
         constexpr std::array<std::string_view, 4> texts{"pid", "bundleId", "name", "path"};
         return texts[static_cast<std::size_t>(key)];
     }
-    // Exact, whole-text match only.
-    static constexpr std::optional<CodingKeys> keyFromText(std::string_view text) {
-        for (auto key : {CodingKeys::pid, CodingKeys::bundleId, CodingKeys::name, CodingKeys::path})
-            if (keyText(key) == text) return key;
-        return std::nullopt;
-    }
 
 private:
     std::int32_t pid_;

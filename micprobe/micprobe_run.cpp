@@ -3,20 +3,16 @@
 
 #include <vector>
 
+#include "audio_platform.h"
 #include "identity.h"
 #include "process_scan.h"
 #include "report_json.h"
 
 namespace micprobe {
 
-namespace {
-// The first system whose audio layer lists processes.
-constexpr platform::OperatingSystemVersion kProcessObjectsSince{14, 2, 0};
-}  // namespace
-
 std::string runReport(const Platform& platform) {
     std::vector<InputProcess> processes;
-    if (platform.version.isAtLeast(kProcessObjectsSince)) {
+    if (platform.version.isAtLeast(platform::kProcessObjectsSince)) {
         for (const platform::AudioObjectId object : processObjects(platform.audio)) {
             if (!isRunningInput(platform.audio, object)) continue;
             const auto pid = processPid(platform.audio, object);

@@ -11,8 +11,8 @@ PropertyAddress globalAddress(PropertySelector selector) {
 
 namespace {
 
-// Reads a fixed-size value that starts out as `initial`; the size reported
-// back is never consulted.
+// Reads a fixed-size value into `value`, which keeps what it held when the
+// read fails; the size reported back is never consulted.
 template <typename Value>
 AudioStatus readValue(AudioHardware& audio, AudioObjectId object, PropertySelector selector, Value& value) {
     const PropertyAddress address = globalAddress(selector);

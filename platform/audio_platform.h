@@ -11,6 +11,10 @@
 
 namespace platform {
 
+// The first system whose audio layer lists processes (macOS 14.2); a backend
+// that lists them otherwise reports this version.
+inline constexpr OperatingSystemVersion kProcessObjectsSince{14, 2, 0};
+
 struct AudioPlatform {
     std::unique_ptr<VersionGate> version;
     std::unique_ptr<AudioHardware> audio;

@@ -72,15 +72,12 @@ TEST(ReportJsonTest, IllFormedUtf8FallsBackToEmptyArray) {
     EXPECT_EQ(report({{1, nullopt, std::string("bad\xC0\xAF"), nullopt}}), "[]\n");
 }
 
-TEST(CodingKeysTest, TextsAndExactLookup) {
+TEST(CodingKeysTest, Texts) {
     using Key = InputProcess::CodingKeys;
     EXPECT_EQ(InputProcess::keyText(Key::pid), "pid");
     EXPECT_EQ(InputProcess::keyText(Key::bundleId), "bundleId");
-    EXPECT_EQ(InputProcess::keyFromText("name"), Key::name);
-    EXPECT_EQ(InputProcess::keyFromText("path"), Key::path);
-    EXPECT_EQ(InputProcess::keyFromText("Path"), nullopt);
-    EXPECT_EQ(InputProcess::keyFromText("pid "), nullopt);
-    EXPECT_EQ(InputProcess::keyFromText(""), nullopt);
+    EXPECT_EQ(InputProcess::keyText(Key::name), "name");
+    EXPECT_EQ(InputProcess::keyText(Key::path), "path");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <climits>
 #include <string_view>
 
+#include "posix_host_name.h"
 #include "posix_regular_file.h"
 #include "procfs_process_records.h"
 
@@ -40,12 +41,6 @@ std::optional<std::string> machineIdFile() {
     return pulse::libraryFilteredText(line);
 }
 
-std::optional<std::string> systemHostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return std::nullopt;
-    return std::string(name);
-}
-
 }  // namespace
 
 std::optional<std::size_t> socketsInUse() {
@@ -61,7 +56,7 @@ std::optional<std::size_t> socketsInUse() {
 
 std::optional<std::string> libraryMachineId() {
     if (auto id = machineIdFile()) return id;
-    return systemHostName();
+    return hostName();
 }
 
 ProcfsLocalHost::ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
@@ -69,7 +64,7 @@ ProcfsLocalHost::ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std:
     : cache_(std::move(cache)),
       serverClients_(std::move(serverClients)),
       machineId_(std::move(machineId)),
-      hostName_(systemHostName()),
+      hostName_(platform::hostName()),
       serverFile_(serverFile) {}
 
 std::int32_t ProcfsLocalHost::ownPid() const {

@@ -206,7 +206,7 @@ AudioPlatform openAudioPlatform() {
     };
     return {
         // The server lists recording processes, as Core Audio does from 14.2 on.
-        std::make_unique<EquivalentVersionGate>(OperatingSystemVersion{14, 2, 0}),
+        std::make_unique<EquivalentVersionGate>(kProcessObjectsSince),
         std::make_unique<ProcessObjectTable>(load),
         std::make_unique<ProcfsProcessPath>(processes),
         std::move(applications),

@@ -9,7 +9,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "posix_host_name.h"
 #include "posix_poll.h"
 #include "posix_regular_file.h"
 #include "posix_unix_socket.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr int kX11TcpPort = 6000;
 
 // The local socket, in the abstract namespace first as the X server's own
-// library tries it; `family` and `address` receive what names it in Xauthority.
+// library tries it.
 UniqueFd connectLocal(int display, MonotonicClock::time_point limit) {
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
     for (const bool abstract : {true, false}) {
@@ -49,12 +49,6 @@ struct AuthAddress {
     std::uint16_t family = xauthority::kFamilyLocal;
     std::string address;  // the host name for local connections, the raw address otherwise
 };
-
-std::string hostName() {
-    std::array<char, 256> name{};
-    if (gethostname(name.data(), name.size() - 1) != 0) return {};
-    return name.data();
-}
 
 // The host's addresses, resolved in the background and waited for until the
 // limit: a resolver that does not answer is left behind, never waited on.
@@ -125,7 +119,7 @@ xauthority::Cookie cookieFor(const AuthAddress& where, int display) {
         path = std::string(home) + "/.Xauthority";
     const auto file = path.empty() ? std::nullopt : readRegularFile(AT_FDCWD, path.c_str());
     if (!file) return {};
-    const std::string address = where.family == xauthority::kFamilyLocal ? hostName() : where.address;
+    const std::string address = where.family == xauthority::kFamilyLocal ? hostName().value_or("") : where.address;
     return xauthority::cookieFor(*file, where.family, address, std::to_string(display)).value_or(xauthority::Cookie{});
 }
 
