@@ -158,7 +158,8 @@ bool SdBusSession::waitOnce(Deadline deadline) {
     std::uint64_t busTimeout = 0;
     Deadline end = deadline;
     if (sd_.get_timeout(bus_, &busTimeout) > 0 && busTimeout != UINT64_MAX)
-        end = std::min(end, Deadline(std::chrono::duration_cast<Deadline::duration>(std::chrono::microseconds(busTimeout))));
+        end = std::min(end,
+                       Deadline(std::chrono::duration_cast<Deadline::duration>(std::chrono::microseconds(busTimeout))));
     waitForEvents(sd_.get_fd(bus_), short(events), end);
     return true;
 }

@@ -25,9 +25,13 @@ short waitForEvents(int fd, short events, Deadline deadline) {
     }
 }
 
-bool waitReadable(int fd, Deadline deadline) { return waitForEvents(fd, POLLIN, deadline) != 0; }
+bool waitReadable(int fd, Deadline deadline) {
+    return waitForEvents(fd, POLLIN, deadline) != 0;
+}
 
-bool waitWritable(int fd, Deadline deadline) { return waitForEvents(fd, POLLOUT, deadline) != 0; }
+bool waitWritable(int fd, Deadline deadline) {
+    return waitForEvents(fd, POLLOUT, deadline) != 0;
+}
 
 void sleepUntil(Deadline deadline) {
     while (MonotonicClock::now() < deadline) {

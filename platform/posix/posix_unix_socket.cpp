@@ -94,5 +94,4 @@ bool readExactly(int fd, void* buffer, std::size_t size, Deadline deadline) {
     return true;
 }
 
-
 }  // namespace platform

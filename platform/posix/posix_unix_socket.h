@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "posix_unique_fd.h"
 #include "posix_poll.h"
+#include "posix_unique_fd.h"
 #include "run_loop.h"
 
 namespace platform {
@@ -34,6 +34,5 @@ bool writeAll(int fd, std::string_view bytes, Deadline deadline);
 
 // Reads exactly `size` bytes into `buffer`, or fails the same way.
 bool readExactly(int fd, void* buffer, std::size_t size, Deadline deadline);
-
 
 }  // namespace platform

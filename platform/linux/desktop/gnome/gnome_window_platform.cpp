@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 class GnomeSession final : public DesktopSession {
 public:
     GnomeSession(std::unique_ptr<GnomeShellExtension> extension, Deadline deadline)

@@ -67,7 +67,8 @@ std::vector<ListedWindow> onScreenWindows(const std::vector<ShellWindow>& frontT
         if (!isOnScreen(window) || window.type == "desktop") continue;
         const auto owner = window.pid > 0 ? std::optional(window.pid) : std::nullopt;
         list.push_back(
-            {windowInfo(windowLayer(window), std::int64_t(window.id), {double(window.opacity) / 255.0}, owner), window.id});
+            {windowInfo(windowLayer(window), std::int64_t(window.id), {double(window.opacity) / 255.0}, owner),
+             window.id});
     }
     return list;
 }

@@ -184,7 +184,7 @@ private:
     }
 
     std::unique_ptr<SdBusSession> bus_;
-    std::string kwin_;               // the unique name that owns org.kde.KWin
+    std::string kwin_;  // the unique name that owns org.kde.KWin
     // The run's one snapshot, and the X pids of the XWayland of the socket's
     // process, and of KWin's own when that is another.
     SnapshotWithXPids<kwin::Snapshot> snapshot_;

@@ -125,15 +125,15 @@ std::int64_t windowLayer(const Window& window) {
     return kScreenSaverLayer;
 }
 
-std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot,
-                                          const XClientPids& xPids) {
+std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const XClientPids& xPids) {
     std::vector<ListedWindow> list;
     for (std::size_t i = 0; i < snapshot.frontToBack.size(); ++i) {
         const Window& window = snapshot.frontToBack[i];
         if (!window.onScreen || window.kind == WindowKind::desktop) continue;
         if (window.x11Window && !trustedPid(window, xPids)) break;
-        list.push_back({windowInfo(windowLayer(window), std::int64_t(i + 1), {window.opacity}, trustedPid(window, xPids)),
-                        WindowNumber(i + 1)});
+        list.push_back(
+            {windowInfo(windowLayer(window), std::int64_t(i + 1), {window.opacity}, trustedPid(window, xPids)),
+             WindowNumber(i + 1)});
     }
     return list;
 }

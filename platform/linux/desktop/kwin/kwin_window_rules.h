@@ -68,8 +68,7 @@ std::int64_t windowLayer(const Window& window);
 
 // Regular while the process owns a normal window that is not skip-taskbar,
 // accessory while it owns other windows, prohibited otherwise.
-ActivationPolicy activationPolicyOf(std::int32_t pid, const Snapshot& snapshot,
-                                    const XClientPids& xPids);
+ActivationPolicy activationPolicyOf(std::int32_t pid, const Snapshot& snapshot, const XClientPids& xPids);
 
 // The window to activate for the process: `named` when it is one of its
 // windows, else its front-most on-screen window, an ordinary one first.

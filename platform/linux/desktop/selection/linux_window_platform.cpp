@@ -27,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // The Wayland desktops' own interfaces, tried in this order unless
 // XDG_CURRENT_DESKTOP names one of them first.
 constexpr std::string_view kSwayDesktops[] = {"sway"};

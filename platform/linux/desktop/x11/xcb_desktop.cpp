@@ -67,9 +67,11 @@ struct XcbDesktop::RunState {
         xcb_connection_t* xcb = link->connection();
         timestampWindow = xcb_generate_id(xcb);
         const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, events
-        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, timestampWindow, link->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-        xcb_change_property(xcb, XCB_PROP_MODE_APPEND, timestampWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, timestampWindow, link->root(), -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_change_property(xcb, XCB_PROP_MODE_APPEND, timestampWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
     }
     xcb_timestamp_t serverTimestamp() {
         for (;;) {
