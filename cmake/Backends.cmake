@@ -12,10 +12,7 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-res)
   # The Wayland desktops: sway's IPC, KWin and GNOME over the session bus
-  # (sd-bus), and RandR to tell XWayland from a real X server. libsystemd is
-  # loaded at run time, by the bus backends only: the programs take its
-  # headers, and only the test tools link it.
-  pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+  # (a client of our own), and RandR to tell XWayland from a real X server.
   pkg_check_modules(XCB_RANDR REQUIRED IMPORTED_TARGET xcb-randr)
   find_package(nlohmann_json REQUIRED)
 endif()

@@ -57,10 +57,12 @@ DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
 # The macOS backend's syntax check for clang's Darwin targets: libc++, and the
 # arm64 C headers under it.
 MACOS_CHECK_PACKAGES=(clang libc++-14-dev libc6-dev-arm64-cross)
-# The Wayland desktops: sway's IPC (JSON), KWin over sd-bus, RandR for telling
-# XWayland apart, and our Wayland test client (wayland-scanner comes with libwayland-dev).
-BUILD_PACKAGES+=(libsystemd-dev libxcb-randr0-dev libwayland-dev wayland-protocols)
-WAYLAND_TEST_PACKAGES=(sway kwin-wayland xwayland dbus-daemon dbus-bin jq x11-utils procps python3 passwd util-linux)
+# The Wayland desktops: sway's IPC (JSON), RandR for telling XWayland apart,
+# and our Wayland test client (wayland-scanner comes with libwayland-dev).
+BUILD_PACKAGES+=(libxcb-randr0-dev libwayland-dev wayland-protocols)
+# libsystemd-dev: a test tool holds a bus name through sd-bus.
+WAYLAND_TEST_PACKAGES=(sway kwin-wayland xwayland dbus-daemon dbus-bin jq x11-utils procps python3 passwd util-linux
+    libsystemd-dev)
 # GNOME Shell headless with XWayland, gjs for our extension's checks and a GTK
 # test application, gdbus to drive the shell.
 GNOME_TEST_PACKAGES=(gnome-shell gjs xwayland libglib2.0-bin gir1.2-gtk-4.0)

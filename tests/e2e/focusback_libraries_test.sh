@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# focusback maps the session bus's library (libsystemd, and the libraries it
-# brings) only when a desktop reached over the bus is tried: never on X11,
-# on sway, with no desktop or on a usage error; and a libsystemd without
-# sd-bus's functions makes those desktops unavailable, with no crash. Each
-# run's libraries are the dynamic loader's own account (LD_DEBUG=libs).
-#   focusback_libraries_test.sh FOCUSBACK XCB_TEST_WINDOW WAYLAND_TEST_WINDOW SILENT_BUS_NAME NO_SD_BUS_DIR
+# focusback speaks to the session bus itself: it never maps libsystemd (nor
+# the libraries it brings), on X11, on sway, with no desktop, on a usage
+# error, nor when a desktop reached over the bus is tried. Each run's
+# libraries are the dynamic loader's own account (LD_DEBUG=libs).
+#   focusback_libraries_test.sh FOCUSBACK XCB_TEST_WINDOW WAYLAND_TEST_WINDOW SILENT_BUS_NAME
 FOCUSBACK=$(readlink -f "$1")
 XCB_TEST_WINDOW=$2
 WAYLAND_TEST_WINDOW=$3
 SILENT_BUS_NAME=$4
-NO_SD_BUS_DIR=$5
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/test_user.sh"
 source "$(dirname "$0")/lib/x_server.sh"
@@ -76,20 +74,12 @@ else
     fail "sway starts" "$(tail -5 "$E2E_DIR/sway.log")"
 fi
 
-# A compositor that the bus desktops may be: libsystemd is loaded for them.
+# A compositor that the bus desktops may be: the bus is asked, and still no
+# libsystemd; the silent name's owner is no compositor, so the run ends at once.
 mkdir -m 700 -p "$E2E_DIR/run"
 DBUS_SESSION_BUS_ADDRESS="unix:path=$kwin_like_bus" e2e_spawn "$SILENT_BUS_NAME" org.kde.KWin "$E2E_DIR/run/silent-wayland" >"$E2E_DIR/silent.out"
 e2e_wait_until 15 grep -q ready "$E2E_DIR/silent.out" || fail "a silent compositor starts"
-BUS_DESKTOP=(WAYLAND_DISPLAY=silent-wayland XDG_RUNTIME_DIR="$E2E_DIR/run" DISPLAY= XDG_CURRENT_DESKTOP=KDE
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$kwin_like_bus")
-run_traced "a compositor that may be KWin" 1 "${BUS_DESKTOP[@]}"
-check "a compositor that may be KWin: libsystemd is mapped" maps_libsystemd
-
-# The same with a libsystemd that has none of sd-bus's functions: the bus
-# desktops are unavailable, so the run ends at once, before the run's bound.
-start=$(e2e_now_us)
-run_traced "a libsystemd without sd-bus" 1 "${BUS_DESKTOP[@]}" LD_LIBRARY_PATH="$NO_SD_BUS_DIR"
-elapsed_ms=$((($(e2e_now_us) - start) / 1000))
-check "a libsystemd without sd-bus: that one was loaded" grep -q "$NO_SD_BUS_DIR/libsystemd" "$LOADED"
-check "a libsystemd without sd-bus: it ends at once ($elapsed_ms ms)" test "$elapsed_ms" -lt 600
+run_traced "a compositor that may be KWin" 1 WAYLAND_DISPLAY=silent-wayland XDG_RUNTIME_DIR="$E2E_DIR/run" DISPLAY= \
+    XDG_CURRENT_DESKTOP=KDE DBUS_SESSION_BUS_ADDRESS="unix:path=$kwin_like_bus"
+no_bus_library "a compositor that may be KWin"
 e2e_finish

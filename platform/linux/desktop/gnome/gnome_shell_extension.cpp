@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gnome_shell_extension.h"
 
-#include "sdbus_session.h"
+#include "dbus_session.h"
 
 namespace platform {
 namespace {
@@ -14,13 +14,13 @@ constexpr const char* kWindowRecord = "(tisbbbu)";
 
 }  // namespace
 
-GnomeShellExtension::GnomeShellExtension(std::unique_ptr<SdBusSession> session, std::string owner)
+GnomeShellExtension::GnomeShellExtension(std::unique_ptr<DbusSession> session, std::string owner)
     : session_(std::move(session)), owner_(std::move(owner)) {}
 
 GnomeShellExtension::~GnomeShellExtension() = default;
 
 std::unique_ptr<GnomeShellExtension> GnomeShellExtension::connect(pid_t compositorPid, Deadline deadline) {
-    auto session = SdBusSession::open(deadline);
+    auto session = DbusSession::open(deadline);
     if (!session) return nullptr;
     const auto owner = session->nameOwner(kBusName, deadline);
     if (!owner) return nullptr;
@@ -33,42 +33,45 @@ std::unique_ptr<GnomeShellExtension> GnomeShellExtension::connect(pid_t composit
 
 std::optional<std::vector<gnome::ShellWindow>> GnomeShellExtension::listWindows(Deadline deadline) {
     const auto reply = session_->call(owner_, kObjectPath, kInterface, "ListWindows", deadline);
-    if (!reply || sdBus().message_enter_container(reply.get(), 'a', kWindowRecord) < 0) return std::nullopt;
+    if (!reply) return std::nullopt;
+    dbus::BodyReader reader(*reply);
+    if (!reader.enterArray(kWindowRecord)) return std::nullopt;
     std::vector<gnome::ShellWindow> windows;
-    for (;;) {
-        std::uint64_t id = 0;
-        std::int32_t pid = 0;
-        const char* type = nullptr;
-        int skipTaskbar = 0, minimized = 0, onActiveWorkspace = 0;
-        std::uint32_t opacity = 0;
-        const int read = sdBus().message_read(reply.get(), kWindowRecord, &id, &pid, &type, &skipTaskbar, &minimized,
-                                              &onActiveWorkspace, &opacity);
-        if (read < 0) return std::nullopt;  // a partial list is no list
-        if (read == 0) break;
-        windows.push_back({id, pid, type ? type : "", skipTaskbar != 0, minimized != 0, onActiveWorkspace != 0,
-                           opacity > 255 ? 255 : opacity});
+    while (reader.nextElement()) {
+        if (!reader.enterStruct()) return std::nullopt;
+        const auto id = reader.readUint64();
+        const auto pid = reader.readInt32();
+        const auto type = reader.readString();
+        const auto skipTaskbar = reader.readBool();
+        const auto minimized = reader.readBool();
+        const auto onActiveWorkspace = reader.readBool();
+        const auto opacity = reader.readUint32();
+        if (!reader.leaveStruct()) return std::nullopt;  // a partial list is no list
+        windows.push_back({*id, *pid, *type, *skipTaskbar, *minimized, *onActiveWorkspace,
+                           *opacity > 255 ? 255 : *opacity});
     }
+    if (reader.failed()) return std::nullopt;
     return windows;
 }
 
 bool GnomeShellExtension::activate(std::uint64_t windowId, Deadline deadline) {
     const auto activation =
         session_->start(owner_, kObjectPath, kInterface, "Activate", deadline,
-                        [&](sd_bus_message* m) { return sdBus().message_append(m, "t", windowId); });
+                        dbus::BodyWriter().uint64(windowId));
     // The shell answers in turn, and a Wayland window has the focus as soon as
     // it is activated: the first confirmation rides on the same trip.
     focused_ = session_->start(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
     const auto reply = session_->reply(activation, deadline);
-    int found = 0;
-    return reply && sdBus().message_read(reply.get(), "b", &found) > 0 && found;
+    return reply && dbus::BodyReader(*reply).readBool().value_or(false);
 }
 
 std::optional<std::int32_t> GnomeShellExtension::focusedPid(Deadline deadline) {
     auto pending =
         focused_ ? std::move(focused_) : session_->start(owner_, kObjectPath, kInterface, "FocusedPid", deadline);
     const auto reply = session_->reply(pending, deadline);
-    std::int32_t pid = 0;
-    if (!reply || sdBus().message_read(reply.get(), "i", &pid) <= 0 || pid <= 0) return std::nullopt;
+    if (!reply) return std::nullopt;
+    const auto pid = dbus::BodyReader(*reply).readInt32();
+    if (!pid || *pid <= 0) return std::nullopt;
     return pid;
 }
 

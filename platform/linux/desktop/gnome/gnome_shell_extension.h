@@ -15,7 +15,7 @@
 
 #include "gnome_window_rules.h"
 #include "posix_unix_socket.h"
-#include "sdbus_session.h"
+#include "dbus_session.h"
 
 namespace platform {
 
@@ -37,10 +37,10 @@ public:
     void waitUntil(Deadline deadline);
 
 private:
-    GnomeShellExtension(std::unique_ptr<SdBusSession> session, std::string owner);
-    std::unique_ptr<SdBusSession> session_;
+    GnomeShellExtension(std::unique_ptr<DbusSession> session, std::string owner);
+    std::unique_ptr<DbusSession> session_;
     std::string owner_;  // the unique name that owned the well-known name when it was checked
-    std::shared_ptr<SdBusSession::Pending> focused_;  // a FocusedPid call sent with the activation
+    std::shared_ptr<DbusSession::Pending> focused_;  // a FocusedPid call sent with the activation
 };
 
 }  // namespace platform

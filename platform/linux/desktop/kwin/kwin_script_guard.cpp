@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "sdbus_session.h"
+#include "dbus_session.h"
 
 namespace platform {
 namespace {
@@ -44,10 +44,10 @@ constexpr int kPipeDescriptor = 3;
     if (end == std::string::npos || said.find(kCleanedUp, end) != std::string::npos) _exit(0);
     const std::string kwin = said.substr(0, end);
     const auto deadline = MonotonicClock::now() + kUnloadTime;
-    if (auto bus = SdBusSession::open(deadline))
+    if (auto bus = DbusSession::open(deadline))
         for (const std::string& name : pluginNames)
             bus->send(kwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", deadline,
-                      [&](sd_bus_message* m) { return sdBus().message_append(m, "s", name.c_str()); });
+                      dbus::BodyWriter().string(name));
     _exit(0);
 }
 

@@ -18,7 +18,7 @@
 #include "kwin_scripts.h"
 #include "kwin_window_rules.h"
 #include "procfs_socket_holder.h"
-#include "sdbus_session.h"
+#include "dbus_session.h"
 #include "xwayland_window_pids.h"
 
 namespace platform {
@@ -41,7 +41,7 @@ std::string pluginName() {
 // One script loaded into KWin from a memfd, unloaded when it goes.
 class KwinScript {
 public:
-    static std::unique_ptr<KwinScript> load(SdBusSession& bus, const std::string& kwin, const std::string& pluginName,
+    static std::unique_ptr<KwinScript> load(DbusSession& bus, const std::string& kwin, const std::string& pluginName,
                                             const std::string& text, Deadline deadline) {
         UniqueFd memory{memfd_create(pluginName.c_str(), MFD_CLOEXEC)};
         if (!memory || write(memory.get(), text.data(), text.size()) != ssize_t(text.size())) return nullptr;
@@ -49,20 +49,20 @@ public:
         const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(memory.get());
         const auto reply = bus.call(
             kwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", deadline,
-            [&](sd_bus_message* m) { return sdBus().message_append(m, "ss", path.c_str(), pluginName.c_str()); });
-        std::int32_t id = -1;
-        if (!reply || sdBus().message_read(reply.get(), "i", &id) < 0 || id < 0) {
+            dbus::BodyWriter().string(path).string(pluginName));
+        const auto id = reply ? dbus::BodyReader(*reply).readInt32() : std::nullopt;
+        if (!id || *id < 0) {
             // A name already taken, or no answer: make sure nothing of ours stays behind.
             bus.send(kwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", deadline,
-                     [&](sd_bus_message* m) { return sdBus().message_append(m, "s", pluginName.c_str()); });
+                     dbus::BodyWriter().string(pluginName));
             return nullptr;
         }
-        return std::unique_ptr<KwinScript>(new KwinScript(bus, kwin, pluginName, std::move(memory), id));
+        return std::unique_ptr<KwinScript>(new KwinScript(bus, kwin, pluginName, std::move(memory), *id));
     }
 
     ~KwinScript() {
         bus_.send(kwin_, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", MonotonicClock::now() + kUnloadTime,
-                  [&](sd_bus_message* m) { return sdBus().message_append(m, "s", pluginName_.c_str()); });
+                  dbus::BodyWriter().string(pluginName_));
     }
 
     // KWin 6 puts each script at /Scripting/ScriptN, KWin 5 at /N: both are
@@ -82,19 +82,19 @@ public:
     }
 
 private:
-    KwinScript(SdBusSession& bus, std::string kwin, std::string pluginName, UniqueFd memory, std::int32_t id)
+    KwinScript(DbusSession& bus, std::string kwin, std::string pluginName, UniqueFd memory, std::int32_t id)
         : bus_(bus), kwin_(std::move(kwin)), pluginName_(std::move(pluginName)), memory_(std::move(memory)), id_(id) {}
-    SdBusSession& bus_;
+    DbusSession& bus_;
     std::string kwin_;
     std::string pluginName_;
     UniqueFd memory_;
     std::int32_t id_;
-    std::vector<std::shared_ptr<SdBusSession::Pending>> runs_;
+    std::vector<std::shared_ptr<DbusSession::Pending>> runs_;
 };
 
 class KwinSession final : public DesktopSession {
 public:
-    KwinSession(std::unique_ptr<SdBusSession> bus, std::string kwin, std::vector<pid_t> compositor,
+    KwinSession(std::unique_ptr<DbusSession> bus, std::string kwin, std::vector<pid_t> compositor,
                 std::unique_ptr<KwinScriptGuard> guard)
         : bus_(std::move(bus)),
           kwin_(std::move(kwin)),
@@ -102,13 +102,13 @@ public:
           limit_(MonotonicClock::now() + kConfirmationWait),
           guard_(std::move(guard)) {
         // Only KWin's own connection may report to us.
-        bus_->serve(kReportPath, [this](sd_bus_message* message) { return receive(message); });
+        bus_->serve(kReportPath, [this](const dbus::Message& message) { return receive(message); });
     }
     // A script still waiting for our choice is told there is none, then
     // unloaded; unloading writes to the bus, which may hand a late report to
     // receive(): done first, while every member it touches is still there.
     ~KwinSession() override {
-        if (chosen_) bus_->answer(chosen_.get(), "");
+        if (chosen_) bus_->answer(*chosen_, "");
         chosen_.reset();
         script_.reset();
     }
@@ -125,7 +125,7 @@ public:
     bool activate(std::int32_t pid, std::optional<WindowNumber> window) override {
         const kwin::Window* target = kwin::activationTarget(pid, window, snapshot(), xPids());
         if (!target || !chosen_) return false;
-        bus_->answer(chosen_.get(), target->id);
+        bus_->answer(*chosen_, target->id);
         chosen_.reset();
         return true;
     }
@@ -163,34 +163,33 @@ private:
     }
 
     // True when the call is kept, to be answered with the choice.
-    bool receive(sd_bus_message* message) {
-        const SdBusLibrary& sd = sdBus();
-        const char* sender = sd.message_get_sender(message);
-        if (!sender || kwin_ != sender) return false;
-        if (!sd.message_is_method_call(message, kReportInterface, nullptr)) return false;
-        const char* text = nullptr;
-        if (sd.message_read(message, "s", &text) < 0 || !text) return false;
-        const std::string member = sd.message_get_member(message);
+    // The sender is the bus's word, the only peer we talk to.
+    bool receive(const dbus::Message& message) {
+        if (message.sender.empty() || kwin_ != message.sender) return false;
+        if (message.interface != kReportInterface) return false;
+        const auto text = dbus::BodyReader(message).readString();
+        if (!text) return false;
+        const std::string& member = message.member;
         if (member == "snapshot" && !snapshotText_) {
-            snapshotText_ = text;
-            chosen_.reset(sd.message_ref(message));
+            snapshotText_ = *text;
+            chosen_ = message;
             return true;
         }
         if (member == "active") {
-            active_ = kwin::parseActiveWindow(text);
+            active_ = kwin::parseActiveWindow(*text);
             ++reports_;
         }
         return false;
     }
 
-    std::unique_ptr<SdBusSession> bus_;
+    std::unique_ptr<DbusSession> bus_;
     std::string kwin_;  // the unique name that owns org.kde.KWin
     // The run's one snapshot, and the X pids of the XWayland of the socket's
     // process, and of KWin's own when that is another.
     SnapshotWithXPids<kwin::Snapshot> snapshot_;
     Deadline limit_;
     std::optional<std::string> snapshotText_;
-    SdBusMessage chosen_;  // the script's report, answered with the window to activate
+    std::optional<dbus::Message> chosen_;  // the script's report, answered with the window to activate
     std::unique_ptr<KwinScript> script_;
     std::optional<kwin::Window> active_;
     unsigned reports_ = 0;
@@ -201,9 +200,9 @@ private:
 
 std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
     // Before any script is loaded, however the run ends; forked first, while
-    // the process is small (libsystemd not yet loaded), which makes it cheap.
+    // the process is small (before the bus connection), which makes it cheap.
     auto guard = std::make_unique<KwinScriptGuard>(std::vector<std::string>{pluginName()});
-    auto bus = SdBusSession::open(deadline);
+    auto bus = DbusSession::open(deadline);
     if (!bus) return std::nullopt;
     // The name's owner must be the compositor itself, not a process that took
     // the name: the process behind the Wayland socket, or the one it handed
