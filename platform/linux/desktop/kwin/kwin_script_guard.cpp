@@ -44,10 +44,14 @@ constexpr int kPipeDescriptor = 3;
     if (end == std::string::npos || said.find(kCleanedUp, end) != std::string::npos) _exit(0);
     const std::string kwin = said.substr(0, end);
     const auto deadline = MonotonicClock::now() + kUnloadTime;
-    if (auto bus = DbusSession::open(deadline))
+    if (auto bus = DbusSession::open(deadline)) {
         for (const std::string& name : pluginNames)
             bus->send(kwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", deadline,
                       dbus::BodyWriter().string(name));
+        // The bus answers in turn: once it has, the requests went on to KWin,
+        // and a connection closed at once does not lose them.
+        bus->nameOwner(kwin, deadline);
+    }
     _exit(0);
 }
 
