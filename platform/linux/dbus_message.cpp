@@ -124,6 +124,7 @@ std::string encode(const Message& header, const BodyWriter& body) {
         putUint32(out, *header.replySerial);
     }
     stringField(6, 's', header.destination);
+    stringField(7, 's', header.sender);  // the bus's to set: ours stay empty
     if (!body.signature().empty()) {
         field(8, 'g');
         putSignature(out, body.signature());

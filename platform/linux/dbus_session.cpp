@@ -236,6 +236,8 @@ bool DbusSession::dispatchOne() {
         return false;
     }
     handle(std::move(*message));
+    // A reply the call was given goes at once, as an answer() does.
+    writeSome();
     return true;
 }
 
