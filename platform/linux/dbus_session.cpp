@@ -3,7 +3,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,15 +47,6 @@ std::optional<std::string> unescape(std::string_view value) {
     return out;
 }
 
-UniqueFd connectAbstract(const std::string& name, Deadline deadline) {
-    sockaddr_un address{};
-    if (name.size() + 1 > sizeof address.sun_path) return UniqueFd{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    return connectSocket(AF_UNIX, reinterpret_cast<const sockaddr*>(&address),
-                         socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()), deadline);
-}
-
 // One address of the list: a Unix socket by path or abstract name; any
 // other transport is not one we speak.
 UniqueFd connectAddress(std::string_view entry, Deadline deadline) {
@@ -73,7 +63,7 @@ UniqueFd connectAddress(std::string_view entry, Deadline deadline) {
         const auto value = unescape(pair.substr(equals + 1));
         if (!value) return UniqueFd{};
         if (key == "path") return connectUnixSocket(*value, deadline);
-        if (key == "abstract") return connectAbstract(*value, deadline);
+        if (key == "abstract") return connectAbstractUnixSocket(*value, deadline);
     }
     return UniqueFd{};
 }

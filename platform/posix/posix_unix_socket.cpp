@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 namespace platform {
@@ -46,6 +47,16 @@ UniqueFd connectUnixSocket(const std::string& path, Deadline deadline) {
     if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos) return {};
     std::memcpy(address.sun_path, path.data(), path.size());
     return connectSocket(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof address, deadline);
+}
+
+UniqueFd connectAbstractUnixSocket(std::string_view name, Deadline deadline) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // The name follows a NUL byte, and its length alone marks its end.
+    if (name.size() >= sizeof address.sun_path) return {};
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    return connectSocket(AF_UNIX, reinterpret_cast<const sockaddr*>(&address),
+                         socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()), deadline);
 }
 
 std::optional<pid_t> peerProcessId(int fd) {

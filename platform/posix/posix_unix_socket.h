@@ -24,6 +24,8 @@ UniqueFd connectSocket(int family, const sockaddr* address, socklen_t length, De
 
 // The same, to the Unix socket at `path`.
 UniqueFd connectUnixSocket(const std::string& path, Deadline deadline);
+// The same, to the socket of that name in the abstract namespace.
+UniqueFd connectAbstractUnixSocket(std::string_view name, Deadline deadline);
 
 // The pid of the process at the other end, as the kernel recorded it when
 // the connection was made.

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,18 +30,8 @@ constexpr int kX11TcpPort = 6000;
 // library tries it.
 UniqueFd connectLocal(int display, MonotonicClock::time_point limit) {
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (const bool abstract : {true, false}) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t offset = abstract ? 1 : 0;  // abstract names start with a NUL byte
-        if (path.size() + offset >= sizeof address.sun_path) return UniqueFd();
-        std::memcpy(address.sun_path + offset, path.data(), path.size());
-        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
-        if (auto connected = connectSocket(AF_UNIX, reinterpret_cast<sockaddr*>(&address), length, limit);
-            connected.get() >= 0)
-            return connected;
-    }
-    return UniqueFd();
+    if (auto connected = connectAbstractUnixSocket(path, limit)) return connected;
+    return connectUnixSocket(path, limit);
 }
 
 struct AuthAddress {
