@@ -10,10 +10,9 @@
 
 namespace platform {
 
-std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                                        const std::vector<pid_t>& compositorProcesses,
-                                                                        Deadline deadline) {
-    std::map<std::uint32_t, std::int32_t> pids;
+std::optional<XClientPids> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
+                                              const std::vector<pid_t>& compositorProcesses, Deadline deadline) {
+    XClientPids pids;
     if (windows.empty()) return pids;
     // The compositor's own XWayland, whatever DISPLAY says.
     const auto display = compositorXwaylandDisplay(compositorProcesses);

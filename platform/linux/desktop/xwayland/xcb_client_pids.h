@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "posix_unix_socket.h"
+#include "xwayland_window_pids.h"
 
 namespace platform {
 
@@ -21,8 +21,7 @@ namespace platform {
 // Windows it cannot vouch for are left out; nothing at all when there is no
 // such XWayland or it could not be asked in time, so that a view is never
 // taken for one it has no pid for.
-std::optional<std::map<std::uint32_t, std::int32_t>> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
-                                                                        const std::vector<pid_t>& compositorProcesses,
-                                                                        Deadline deadline);
+std::optional<XClientPids> xwaylandClientPids(const std::vector<std::uint32_t>& windows,
+                                              const std::vector<pid_t>& compositorProcesses, Deadline deadline);
 
 }  // namespace platform
