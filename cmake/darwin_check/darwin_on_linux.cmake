@@ -67,12 +67,15 @@ execute_process(COMMAND "${DARWIN_CHECK_LLVM_ROOT}/bin/clang++" -print-resource-
 # architecture, a cross package's (libc6-dev-arm64-cross) for the other.
 set(DARWIN_CHECK_ARCHES)
 foreach(arch IN ITEMS arm64 x86_64)
-  set(multiarch ${arch}-linux-gnu)
+  set(processor ${arch})
   if(arch STREQUAL arm64)
-    set(multiarch aarch64-linux-gnu)
+    set(processor aarch64)  # Linux's name of the architecture
   endif()
+  set(multiarch ${processor}-linux-gnu)
   if(EXISTS "/usr/include/${multiarch}/bits/types.h")
     set(darwin_check_libc_${arch} "/usr/include/${multiarch}" /usr/include)
+  elseif(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL processor AND EXISTS /usr/include/bits/types.h)
+    set(darwin_check_libc_${arch} /usr/include)  # a system without multiarch folders
   elseif(EXISTS "/usr/${multiarch}/include/bits/types.h")
     set(darwin_check_libc_${arch} "/usr/${multiarch}/include")
   else()
