@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Compiles for macOS, but calls xdgLayout(), which only the Linux build's
-// sources define: the link check of any macOS target that has this object
-// must name it.
-// Linux headers are not on the macOS include path; this one is named by its place.
-#include "../../../platform/linux/audio/xdg_desktop_registry.h"
+// compiled as a source of: micprobe
+// Compiles for macOS, as the POSIX helpers' headers are on the program's
+// path, but calls hostName(), whose source only the Linux build compiles:
+// the link check must name it.
+#include "posix_host_name.h"
 
-int layoutFolders() {
-    return int(platform::xdg::xdgLayout("", [](const char*) { return nullptr; }).dataDirs.size());
+bool hasHostName() {
+    return platform::hostName().has_value();
 }
