@@ -15,6 +15,7 @@ struct FakeDesktopSession final : platform::DesktopSession {
     platform::ActivationPolicy policy = platform::ActivationPolicy::regular;
     bool activates = true;
     std::optional<std::int32_t> frontmost;
+    std::vector<platform::Deadline> limits;  // each boundWaitsBy()
     Journal journal;
 
     std::unique_ptr<platform::WindowCursor> openSnapshot() override {
@@ -35,7 +36,10 @@ struct FakeDesktopSession final : platform::DesktopSession {
         return frontmost;
     }
     void waitUntil(platform::MonotonicClock::time_point) override { journal.note("wait"); }
-    void boundWaitsBy(platform::MonotonicClock::time_point) override { journal.note("limit"); }
+    void boundWaitsBy(platform::MonotonicClock::time_point limit) override {
+        journal.note("limit");
+        limits.push_back(limit);
+    }
 };
 
 }  // namespace fakes

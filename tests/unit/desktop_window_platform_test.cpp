@@ -11,9 +11,17 @@ namespace {
 using fakes::FakeDesktopSession;
 using platform::ActivationPolicy;
 
+using namespace std::chrono_literals;
+
+// The session is connected on first use; `connects` holds the deadline of each connect.
 struct Opened {
-    std::shared_ptr<FakeDesktopSession> session = std::make_shared<FakeDesktopSession>();
-    platform::WindowPlatform platform = platform::desktopWindowPlatform(session);
+    std::unique_ptr<FakeDesktopSession> connected = std::make_unique<FakeDesktopSession>();
+    FakeDesktopSession* session = connected.get();
+    std::vector<platform::Deadline> connects;
+    platform::WindowPlatform platform = platform::desktopWindowPlatform([this](platform::Deadline deadline) {
+        connects.push_back(deadline);
+        return std::move(connected);
+    });
 };
 
 // Only a live process is an application: kill(0, 0) and kill(-1, 0) would
@@ -78,6 +86,37 @@ TEST(DesktopWindowPlatform, theListAndTheRunLoopAreTheSessions) {
     opened.platform.runLoop->boundWaitsBy(platform::MonotonicClock::now());
     opened.platform.runLoop->runUntil(platform::MonotonicClock::now());
     EXPECT_EQ(opened.session->journal.events, (std::vector<std::string>{"snapshot", "snapshot", "limit", "wait"}));
+}
+
+// A run that ends at its command line sets its limit and asks nothing more:
+// no desktop is asked. The first query connects, by the run's limit, and the
+// session keeps it; later limits go straight to the session.
+TEST(DesktopWindowPlatform, connectsOnceAtTheFirstQueryByTheRunsLimit) {
+    Opened opened;
+    const auto limit = platform::MonotonicClock::now() + 300ms;
+    opened.platform.runLoop->boundWaitsBy(limit);
+    EXPECT_TRUE(opened.connects.empty());
+
+    opened.platform.windows->copyWindowInfo(platform::kListOnScreenOnly, platform::kNoRelativeWindow);
+    opened.platform.applications->frontmostApplication();
+    opened.platform.runLoop->boundWaitsBy(limit + 1s);
+    opened.platform.runLoop->runUntil(platform::MonotonicClock::now());
+    EXPECT_EQ(opened.connects, std::vector<platform::Deadline>{limit});
+    EXPECT_EQ(opened.session->limits, (std::vector<platform::Deadline>{limit, limit + 1s}));
+    EXPECT_EQ(opened.session->journal.events,
+              (std::vector<std::string>{"limit", "snapshot", "frontmost", "limit", "wait"}));
+}
+
+// Without a limit set, connecting waits no longer than the confirmation would.
+TEST(DesktopWindowPlatform, connectsWithinTheConfirmationWaitWithoutALimit) {
+    Opened opened;
+    const auto before = platform::MonotonicClock::now();
+    opened.platform.applications->frontmostApplication();
+    const auto after = platform::MonotonicClock::now();
+    ASSERT_EQ(opened.connects.size(), 1u);
+    EXPECT_GE(opened.connects[0], before + platform::kConfirmationWait);
+    EXPECT_LE(opened.connects[0], after + platform::kConfirmationWait);
+    EXPECT_TRUE(opened.session->limits.empty());
 }
 
 }  // namespace

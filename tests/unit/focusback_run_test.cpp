@@ -82,29 +82,38 @@ TEST_F(FocusbackRunTest, OwnWindowInFrontEndsWithTwoWithoutActivation) {
     EXPECT_EQ(run("+0010"), 2);  // the same pid, written otherwise
 }
 
-TEST_F(FocusbackRunTest, AlreadyFrontmostIsConfirmedAtTheFirstPollBeforeAnySlice) {
-    recordJournal();
-    applications.frontmostPid = [] { return kChosen; };
-    EXPECT_EQ(run(std::to_string(kCaller)), 0);
-    EXPECT_EQ(journal.events, (Events{"wait limit", "window list", "lookup 10", "activationPolicy of 10", "pid of 10",
-                                      "activate 10 options 0", "wait limit", "frontmost", "pid of 10", "pid of 10"}));
-}
-
-TEST_F(FocusbackRunTest, PollsBetweenSlicesUntilConfirmed) {
+// The order that matters, across the platform's parts: the selection's wait
+// limit before the window list, then the activation, the confirmation's
+// deadline, and a poll before each slice and after the last. What the core
+// asks of the applications in between (lookups, their pids, their policies)
+// is left out, so that a handle that caches its answers changes nothing here.
+TEST_F(FocusbackRunTest, TheWaitLimitPrecedesTheListAndTheActivationPrecedesThePolls) {
     recordJournal();
     frontmostAfterSlices(2);
     EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    Events ordered;
+    for (const std::string& event : journal.events)
+        for (const std::string_view kind : {"wait limit", "window list", "activate", "frontmost", "slice"})
+            if (event.starts_with(kind)) ordered.push_back(event);
+    EXPECT_EQ(ordered, (Events{"wait limit", "window list", "activate 10 options 0", "wait limit", "frontmost", "slice",
+                               "frontmost", "slice", "frontmost"}));
+}
+
+TEST_F(FocusbackRunTest, AlreadyFrontmostIsConfirmedAtTheFirstPollBeforeAnySlice) {
+    applications.frontmostPid = [] { return kChosen; };
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(applications.activations, std::vector<platform::ActivationOptions>{0});
+    EXPECT_EQ(applications.questions["frontmostApplication"], 1);
+    EXPECT_EQ(runLoop.slices, 0);
+}
+
+TEST_F(FocusbackRunTest, PollsBetweenSlicesUntilConfirmed) {
+    frontmostAfterSlices(2);
+    EXPECT_EQ(run(std::to_string(kCaller)), 0);
+    EXPECT_EQ(applications.activations.size(), 1u);
+    EXPECT_EQ(applications.questions["frontmostApplication"], 3);  // before each slice, and after the last
     EXPECT_EQ(runLoop.slices, 2);
     EXPECT_EQ(runLoop.lastSliceLength, 10ms);
-    const Events poll{"frontmost", "pid of 20", "pid of 10"};
-    Events expected{"wait limit", "window list",           "lookup 10", "activationPolicy of 10",
-                    "pid of 10",  "activate 10 options 0", "wait limit"};
-    for (int i = 0; i < 2; ++i) {
-        expected.insert(expected.end(), poll.begin(), poll.end());
-        expected.push_back("slice");
-    }
-    expected.insert(expected.end(), {"frontmost", "pid of 10", "pid of 10"});
-    EXPECT_EQ(journal.events, expected);
 }
 
 TEST_F(FocusbackRunTest, PlatformWaitsEndByTheSelectionLimitThenByTheDeadline) {

@@ -20,7 +20,7 @@ pulse::CaptureProcess capture(bool running, std::optional<std::int32_t> pid,
 
 TEST(ProcessObjectTableTest, TakesTheSnapshotOnceWhenTheListIsFirstAsked) {
     int loads = 0;
-    ProcessObjectTable table([&] {
+    ProcessObjectTable table(std::make_shared<CaptureRecords>(), [&] {
         ++loads;
         return std::vector<pulse::CaptureProcess>{capture(true, 700, "org.example.Rec"), capture(false, std::nullopt)};
     });
@@ -45,7 +45,8 @@ TEST(ProcessObjectTableTest, TakesTheSnapshotOnceWhenTheListIsFirstAsked) {
 }
 
 TEST(ProcessObjectTableTest, UnknownObjectsSelectorsAndShortBuffersFail) {
-    ProcessObjectTable table([] { return std::vector<pulse::CaptureProcess>{capture(true, 700)}; });
+    ProcessObjectTable table(std::make_shared<CaptureRecords>(),
+                             [] { return std::vector<pulse::CaptureProcess>{capture(true, 700)}; });
     micprobe::processObjects(table);
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
@@ -74,6 +75,26 @@ TEST(ProcessObjectTableTest, UnknownObjectsSelectorsAndShortBuffersFail) {
     EXPECT_NE(table.getPropertyData(kSystemObject, micprobe::globalAddress(kProcessObjectListProperty), 0, nullptr,
                                     size, &none),
               0);
+}
+
+// The registry names a process by the app id the server reported for it,
+// read from the records the process objects were made of.
+TEST(ProcessObjectTableTest, TheAppIdsAreTheRecordsTheObjectsServe) {
+    const auto records = std::make_shared<CaptureRecords>();
+    ProcessObjectTable table(records, [] {
+        return std::vector<pulse::CaptureProcess>{capture(true, std::nullopt, "org.example.Unconfirmed"),
+                                                  capture(true, 700), capture(true, 700, "org.example.Second"),
+                                                  capture(false, 800, "org.example.Idle")};
+    });
+    EXPECT_EQ(records->appIdOf(800), std::nullopt) << "nothing is known before the list is taken";
+    ASSERT_EQ(micprobe::processObjects(table).size(), 4u);
+
+    const std::pair<std::int32_t, std::optional<std::string>> cases[] = {
+        {700, "org.example.Second"},  // the first record of the pid with an app id
+        {800, "org.example.Idle"},
+        {900, std::nullopt},  // no record of that pid, nor the record without one
+    };
+    for (const auto& [pid, appId] : cases) EXPECT_EQ(records->appIdOf(pid), appId) << pid;
 }
 
 }  // namespace

@@ -36,16 +36,27 @@ std::uint32_t sizeOf(PropertySelector selector) {
 
 }  // namespace
 
-const std::vector<pulse::CaptureProcess>& ProcessObjectTable::processes() {
-    if (!processes_) processes_ = loader_();
-    return *processes_;
+const std::vector<pulse::CaptureProcess>& CaptureRecords::takeOnce(const Take& take) {
+    if (!records_) records_ = take();
+    return *records_;
 }
 
-const pulse::CaptureProcess* ProcessObjectTable::processFor(AudioObjectId object) {
+const pulse::CaptureProcess* CaptureRecords::at(std::size_t index) const {
+    if (!records_ || index >= records_->size()) return nullptr;
+    return &(*records_)[index];
+}
+
+std::optional<std::string> CaptureRecords::appIdOf(std::int32_t pid) const {
+    if (records_)
+        for (const pulse::CaptureProcess& record : *records_)
+            if (record.pid == pid && record.appId) return record.appId;
+    return std::nullopt;
+}
+
+const pulse::CaptureProcess* ProcessObjectTable::processFor(AudioObjectId object) const {
     // Process objects exist only once the list has been taken.
-    if (!processes_ || object < kFirstProcessObject || object - kFirstProcessObject >= processes_->size())
-        return nullptr;
-    return &(*processes_)[object - kFirstProcessObject];
+    if (object < kFirstProcessObject) return nullptr;
+    return records_->at(object - kFirstProcessObject);
 }
 
 AudioStatus ProcessObjectTable::getPropertyDataSize(AudioObjectId object, const PropertyAddress& address, std::uint32_t,
@@ -53,7 +64,7 @@ AudioStatus ProcessObjectTable::getPropertyDataSize(AudioObjectId object, const 
     if (!isGlobal(address)) return kUnknownPropertyStatus;
     if (object == kSystemObject) {
         if (address.selector != kProcessObjectListProperty) return kUnknownPropertyStatus;
-        dataSize = std::uint32_t(processes().size() * sizeof(AudioObjectId));
+        dataSize = std::uint32_t(records_->takeOnce(take_).size() * sizeof(AudioObjectId));
         return kAudioNoError;
     }
     if (!processFor(object)) return kBadObjectStatus;
@@ -68,7 +79,7 @@ AudioStatus ProcessObjectTable::getPropertyData(AudioObjectId object, const Prop
     if (!isGlobal(address)) return kUnknownPropertyStatus;
     if (object == kSystemObject) {
         if (address.selector != kProcessObjectListProperty) return kUnknownPropertyStatus;
-        const auto& list = processes();
+        const auto& list = records_->takeOnce(take_);
         const std::uint32_t needed = std::uint32_t(list.size() * sizeof(AudioObjectId));
         if (data == nullptr || dataSize < needed) return kBadPropertySizeStatus;
         auto* objects = static_cast<AudioObjectId*>(data);

@@ -4,7 +4,9 @@
 // sound server: the system object lists one process object per entry, and
 // each process object answers 'piri', 'ppid' and 'pbid' from its entry.
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "audio_hardware.h"
@@ -20,11 +22,29 @@ constexpr AudioStatus kUnspecifiedStatus = AudioStatus(fourCharCode("what"));
 
 constexpr AudioObjectId kFirstProcessObject = 0x100;
 
+// One run's capture records, as the sound server gave them: taken once, and
+// read both by the process objects and by whatever else names a process from
+// them (the application registry, by the app id the server reported).
+class CaptureRecords {
+public:
+    using Take = std::function<std::vector<pulse::CaptureProcess>()>;
+    // Runs `take` on the first call only.
+    const std::vector<pulse::CaptureProcess>& takeOnce(const Take& take);
+    // Null before the records are taken, and past their end.
+    const pulse::CaptureProcess* at(std::size_t index) const;
+    // The app id of the first record of `pid` that has one; nothing before
+    // the records are taken.
+    std::optional<std::string> appIdOf(std::int32_t pid) const;
+
+private:
+    std::optional<std::vector<pulse::CaptureProcess>> records_;
+};
+
 class ProcessObjectTable final : public AudioHardware {
 public:
-    using Loader = std::function<std::vector<pulse::CaptureProcess>()>;
-    // The loader runs once, when the object list is first asked for.
-    explicit ProcessObjectTable(Loader loader) : loader_(std::move(loader)) {}
+    // `take` fills `records` when the object list is first asked for.
+    ProcessObjectTable(std::shared_ptr<CaptureRecords> records, CaptureRecords::Take take)
+        : records_(std::move(records)), take_(std::move(take)) {}
 
     AudioStatus getPropertyDataSize(AudioObjectId object, const PropertyAddress& address, std::uint32_t qualifierSize,
                                     const void* qualifier, std::uint32_t& dataSize) override;
@@ -34,11 +54,10 @@ public:
     void release(TextRef text) override;
 
 private:
-    const std::vector<pulse::CaptureProcess>& processes();
-    const pulse::CaptureProcess* processFor(AudioObjectId object);
+    const pulse::CaptureProcess* processFor(AudioObjectId object) const;
 
-    Loader loader_;
-    std::optional<std::vector<pulse::CaptureProcess>> processes_;
+    std::shared_ptr<CaptureRecords> records_;
+    CaptureRecords::Take take_;
 };
 
 }  // namespace platform

@@ -184,30 +184,23 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
 
 AudioPlatform openAudioPlatform() {
     auto processes = std::make_shared<ProcfsProcessCache>();
-    // The app ids the server reported, for the registry's lookups that follow.
-    auto appIds = std::make_shared<std::map<std::int32_t, std::string>>();
-    auto appIdOf = [appIds](std::int32_t pid) -> std::optional<std::string> {
-        const auto found = appIds->find(pid);
-        return found == appIds->end() ? std::nullopt : std::optional<std::string>(found->second);
-    };
+    // The registry's lookups that follow read the app ids the server reported
+    // in the same records as the process objects.
+    auto records = std::make_shared<CaptureRecords>();
     auto applications = std::make_unique<XdgRunningApplications>(
-        xdg::xdgLayout("", std::getenv), appIdOf,
+        xdg::xdgLayout("", std::getenv), [records](std::int32_t pid) { return records->appIdOf(pid); },
         // The same reading of /proc/PID/exe as the scan's and the path's.
         [processes](std::int32_t pid) { return processes->executablePath(pid); });
     // The registry is read while the server prepares its lists, ready for
     // the recorders that only their program can name. Both live as long as
     // the platform.
-    auto load = [processes, appIds, registry = applications.get()] {
-        auto found =
-            captureProcesses(processes, [registry] { return descriptorsToSpare() && registry->prepareLookups(); });
-        for (const auto& process : found)
-            if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
-        return found;
+    auto take = [processes, registry = applications.get()] {
+        return captureProcesses(processes, [registry] { return descriptorsToSpare() && registry->prepareLookups(); });
     };
     return {
         // The server lists recording processes, as Core Audio does from 14.2 on.
         std::make_unique<EquivalentVersionGate>(kProcessObjectsSince),
-        std::make_unique<ProcessObjectTable>(load),
+        std::make_unique<ProcessObjectTable>(records, take),
         std::make_unique<ProcfsProcessPath>(processes),
         std::move(applications),
     };

@@ -2,8 +2,9 @@
 #pragma once
 // What a Linux desktop backend answers for focusback, over whatever the
 // desktop speaks (X11, sway's IPC, KWin's scripts, our Shell extension).
-// desktopWindowPlatform() turns one session into the run's WindowPlatform;
-// a backend implements only this.
+// Each backend's connect function gives one, and its methods do the work;
+// desktopWindowPlatform() turns the session the selection connects into the
+// run's WindowPlatform. A backend implements only this.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop_session.h"
 #include "posix_unix_socket.h"
-#include "window_platform.h"
 
 namespace platform {
 
@@ -18,8 +18,9 @@ struct WaylandCompositor {
     std::string socketPath;
 };
 
-// Connects to one desktop interface when its server is `compositor`; nothing
+// Connects to one desktop interface when its server is `compositor`; null
 // when it is absent, served by another process, or silent until `deadline`.
-using WaylandDesktopConnect = std::optional<WindowPlatform> (*)(const WaylandCompositor& compositor, Deadline deadline);
+using WaylandDesktopConnect = std::unique_ptr<DesktopSession> (*)(const WaylandCompositor& compositor,
+                                                                  Deadline deadline);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// focusback's platform on GNOME Shell: one snapshot of the extension's window
+// focusback's session on GNOME Shell: one snapshot of the extension's window
 // list per run behind the window list and the applications; activation and
 // the focused pid are asked anew. The extension sends no events, so the
 // confirmation polls; every call waits only as long as the run allows.
@@ -7,9 +7,9 @@
 
 #include <chrono>
 
-#include "desktop_window_platform.h"
 #include "gnome_shell_extension.h"
 #include "gnome_window_rules.h"
+#include "window_platform.h"
 
 namespace platform {
 namespace {
@@ -60,11 +60,10 @@ private:
 
 }  // namespace
 
-std::optional<WindowPlatform> openGnomeWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
+std::unique_ptr<DesktopSession> connectGnomeDesktop(const WaylandCompositor& compositor, Deadline deadline) {
     auto extension = GnomeShellExtension::connect(compositor.pid, deadline);
-    if (!extension) return std::nullopt;
-    return desktopWindowPlatform(
-        std::make_shared<GnomeSession>(std::move(extension), MonotonicClock::now() + kConfirmationWait));
+    if (!extension) return nullptr;
+    return std::make_unique<GnomeSession>(std::move(extension), MonotonicClock::now() + kConfirmationWait);
 }
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// focusback's platform on GNOME Shell, through our Shell extension; nothing
+// focusback's session on GNOME Shell, through our Shell extension; null
 // when the extension's bus name is absent or owned by another process than
 // the compositor.
-std::optional<WindowPlatform> openGnomeWindowPlatform(const WaylandCompositor& compositor, Deadline deadline);
+std::unique_ptr<DesktopSession> connectGnomeDesktop(const WaylandCompositor& compositor, Deadline deadline);
 
 }  // namespace platform

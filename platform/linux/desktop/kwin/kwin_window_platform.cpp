@@ -13,12 +13,12 @@
 
 #include <chrono>
 
-#include "desktop_window_platform.h"
+#include "dbus_session.h"
 #include "kwin_script_guard.h"
 #include "kwin_scripts.h"
 #include "kwin_window_rules.h"
 #include "procfs_socket_holder.h"
-#include "dbus_session.h"
+#include "window_platform.h"
 #include "xwayland_window_pids.h"
 
 namespace platform {
@@ -47,9 +47,8 @@ public:
         if (!memory || write(memory.get(), text.data(), text.size()) != ssize_t(text.size())) return nullptr;
         // KWin reads the file when the script runs, so the memfd stays open until it is unloaded.
         const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(memory.get());
-        const auto reply = bus.call(
-            kwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", deadline,
-            dbus::BodyWriter().string(path).string(pluginName));
+        const auto reply = bus.call(kwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", deadline,
+                                    dbus::BodyWriter().string(path).string(pluginName));
         const auto id = reply ? dbus::BodyReader(*reply).readInt32() : std::nullopt;
         if (!id || *id < 0) {
             // A name already taken, or no answer: make sure nothing of ours stays behind.
@@ -198,23 +197,23 @@ private:
 
 }  // namespace
 
-std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
+std::unique_ptr<DesktopSession> connectKwinDesktop(const WaylandCompositor& compositor, Deadline deadline) {
     // Before any script is loaded, however the run ends; forked first, while
     // the process is small (before the bus connection), which makes it cheap.
     auto guard = std::make_unique<KwinScriptGuard>(std::vector<std::string>{pluginName()});
     auto bus = DbusSession::open(deadline);
-    if (!bus) return std::nullopt;
+    if (!bus) return nullptr;
     // The name's owner must be the compositor itself, not a process that took
     // the name: the process behind the Wayland socket, or the one it handed
     // the socket to (Plasma's kwin_wayland_wrapper makes it for kwin_wayland).
     const auto owner = bus->nameOwner(kKwinName, deadline);
-    if (!owner) return std::nullopt;
+    if (!owner) return nullptr;
     guard->watch(*owner);
     const auto ownerPid = bus->processIdOf(*owner, deadline);
     if (!ownerPid || (*ownerPid != compositor.pid && !holdsListeningSocket(*ownerPid, compositor.socketPath)))
-        return std::nullopt;
-    return desktopWindowPlatform(std::make_shared<KwinSession>(
-        std::move(bus), *owner, std::vector<pid_t>{compositor.pid, *ownerPid}, std::move(guard)));
+        return nullptr;
+    return std::make_unique<KwinSession>(std::move(bus), *owner, std::vector<pid_t>{compositor.pid, *ownerPid},
+                                         std::move(guard));
 }
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// focusback's platform on KWin, through its scripting interface on the
+// focusback's session on KWin, through its scripting interface on the
 // session bus, when the owner of org.kde.KWin is the compositor's pid.
-std::optional<WindowPlatform> openKwinWindowPlatform(const WaylandCompositor& compositor, Deadline deadline);
+std::unique_ptr<DesktopSession> connectKwinDesktop(const WaylandCompositor& compositor, Deadline deadline);
 
 }  // namespace platform

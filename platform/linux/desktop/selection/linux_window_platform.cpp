@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one place that decides which desktop interface focusback talks to. It
-// decides on the first query, so a run that ends at its command line asks
-// no server anything.
+// The one place that decides which desktop interface focusback talks to:
+// the session it connects becomes the run's platform through the one
+// adapter, which asks for it on the first query, so a run that ends at its
+// command line asks no server anything.
 //
 // Under a Wayland compositor only the compositor's own interface sees every
 // window, so it is used only when its server is the compositor itself (the
@@ -14,13 +15,14 @@
 #include <cstdlib>
 
 #include "desktop_choice.h"
+#include "desktop_window_platform.h"
 #include "gnome_window_platform.h"
 #include "kwin_window_platform.h"
-#include "no_desktop_window_platform.h"
+#include "no_desktop_session.h"
 #include "procfs_process_cache.h"
 #include "sway_window_platform.h"
 #include "wayland_compositor.h"
-#include "xcb_window_platform.h"
+#include "xcb_desktop.h"
 
 namespace platform {
 namespace {
@@ -37,9 +39,9 @@ struct WaylandBackend {
     WaylandDesktopConnect connect;
 };
 const std::array kWaylandBackends = {
-    WaylandBackend{{"sway", kSwayDesktops}, openSwayWindowPlatform},
-    WaylandBackend{{"kwin", kKwinDesktops}, openKwinWindowPlatform},
-    WaylandBackend{{"gnome", kGnomeDesktops}, openGnomeWindowPlatform},
+    WaylandBackend{{"sway", kSwayDesktops}, connectSwayDesktop},
+    WaylandBackend{{"kwin", kKwinDesktops}, connectKwinDesktop},
+    WaylandBackend{{"gnome", kGnomeDesktops}, connectGnomeDesktop},
 };
 
 std::optional<std::string> environmentValue(const char* name) {
@@ -62,104 +64,29 @@ std::optional<WaylandCompositor> compositorAt(const std::string& path, Deadline 
     return WaylandCompositor{*pid, path};
 }
 
-WindowPlatform selectWindowPlatform(Deadline deadline) {
+std::unique_ptr<DesktopSession> chooseDesktopSession(Deadline deadline) {
     const desktop::Environment environment = readEnvironment();
 
     if (const auto socket = desktop::waylandSocket(environment)) {
         const auto compositor = compositorAt(socket->path, deadline);
-        if (!compositor) return openNoDesktopWindowPlatform();
+        if (!compositor) return noDesktopSession();
         std::array<desktop::Candidate, kWaylandBackends.size()> candidates;
         for (std::size_t i = 0; i < candidates.size(); ++i) candidates[i] = kWaylandBackends[i].candidate;
         const auto executable = processExecutable("", compositor->pid);
         for (const std::size_t i : desktop::backendsToTry(candidates, executable, environment.currentDesktop))
-            if (auto platform = kWaylandBackends[i].connect(*compositor, deadline)) return std::move(*platform);
-        return openNoDesktopWindowPlatform();
+            if (auto session = kWaylandBackends[i].connect(*compositor, deadline)) return session;
+        return noDesktopSession();
     }
 
     if (desktop::hasXDisplay(environment))
-        if (auto platform = openXcbWindowPlatform(deadline)) return std::move(*platform);
-    return openNoDesktopWindowPlatform();
+        if (auto session = connectXcbDesktop(deadline)) return session;
+    return noDesktopSession();
 }
-
-// The platform chosen on first use; each interface below forwards to it.
-// Finding it is bounded by the run's wait limit when the run has set one.
-class Selection {
-public:
-    WindowPlatform& platform() {
-        if (!chosen_) {
-            chosen_ = selectWindowPlatform(limit_.value_or(MonotonicClock::now() + kConfirmationWait));
-            if (limit_) chosen_->runLoop->boundWaitsBy(*limit_);
-        }
-        return *chosen_;
-    }
-    void boundWaitsBy(Deadline limit) {
-        limit_ = limit;
-        if (chosen_) chosen_->runLoop->boundWaitsBy(limit);
-    }
-
-private:
-    std::optional<Deadline> limit_;
-    std::optional<WindowPlatform> chosen_;
-};
-
-class SelectedVersionGate final : public VersionGate {
-public:
-    explicit SelectedVersionGate(std::shared_ptr<Selection> selection) : selection_(std::move(selection)) {}
-    bool isAtLeast(const OperatingSystemVersion& version) const override {
-        return selection_->platform().version->isAtLeast(version);
-    }
-
-private:
-    std::shared_ptr<Selection> selection_;
-};
-
-class SelectedWindowList final : public WindowList {
-public:
-    explicit SelectedWindowList(std::shared_ptr<Selection> selection) : selection_(std::move(selection)) {}
-    std::unique_ptr<WindowCursor> copyWindowInfo(WindowListOptions option, WindowNumber relativeToWindow) override {
-        return selection_->platform().windows->copyWindowInfo(option, relativeToWindow);
-    }
-
-private:
-    std::shared_ptr<Selection> selection_;
-};
-
-class SelectedRunningApplications final : public RunningApplications {
-public:
-    explicit SelectedRunningApplications(std::shared_ptr<Selection> selection) : selection_(std::move(selection)) {}
-    std::unique_ptr<RunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid) override {
-        return selection_->platform().applications->runningApplicationWithProcessIdentifier(pid);
-    }
-    std::unique_ptr<RunningApplication> frontmostApplication() override {
-        return selection_->platform().applications->frontmostApplication();
-    }
-
-private:
-    std::shared_ptr<Selection> selection_;
-};
-
-class SelectedRunLoop final : public RunLoop {
-public:
-    explicit SelectedRunLoop(std::shared_ptr<Selection> selection) : selection_(std::move(selection)) {}
-    MonotonicClock::time_point now() const override { return MonotonicClock::now(); }
-    void runUntil(MonotonicClock::time_point date) override { selection_->platform().runLoop->runUntil(date); }
-    // Remembered, not a reason to choose yet: a run may still end before its first query.
-    void boundWaitsBy(MonotonicClock::time_point limit) override { selection_->boundWaitsBy(limit); }
-
-private:
-    std::shared_ptr<Selection> selection_;
-};
 
 }  // namespace
 
 WindowPlatform openWindowPlatform() {
-    auto selection = std::make_shared<Selection>();
-    return {
-        std::make_unique<SelectedVersionGate>(selection),
-        std::make_unique<SelectedWindowList>(selection),
-        std::make_unique<SelectedRunningApplications>(selection),
-        std::make_unique<SelectedRunLoop>(selection),
-    };
+    return desktopWindowPlatform(chooseDesktopSession);
 }
 
 }  // namespace platform

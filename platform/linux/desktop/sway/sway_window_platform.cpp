@@ -13,10 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "desktop_window_platform.h"
 #include "posix_poll.h"
 #include "sway_ipc.h"
 #include "sway_tree_rules.h"
+#include "window_platform.h"
 #include "xwayland_window_pids.h"
 
 namespace platform {
@@ -107,14 +107,14 @@ private:
 
 }  // namespace
 
-std::optional<WindowPlatform> openSwayWindowPlatform(const WaylandCompositor& compositor, Deadline deadline) {
+std::unique_ptr<DesktopSession> connectSwayDesktop(const WaylandCompositor& compositor, Deadline deadline) {
     for (const std::string& path : socketCandidates(compositor)) {
         auto ipc = SwayIpc::connect(path, deadline);
         if (!ipc || ipc->serverProcessId() != compositor.pid) continue;
-        return desktopWindowPlatform(
-            std::make_shared<SwaySession>(std::move(*ipc), compositor.pid, MonotonicClock::now() + kConfirmationWait));
+        return std::make_unique<SwaySession>(std::move(*ipc), compositor.pid,
+                                             MonotonicClock::now() + kConfirmationWait);
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace platform

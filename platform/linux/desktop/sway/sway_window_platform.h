@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// focusback's platform on sway, through its IPC socket, when sway is the
+// focusback's session on sway, through its IPC socket, when sway is the
 // compositor: the socket of SWAYSOCK (or I3SOCK, or sway's own default
 // path for that compositor's pid) must be served by the compositor's pid.
-std::optional<WindowPlatform> openSwayWindowPlatform(const WaylandCompositor& compositor, Deadline deadline);
+std::unique_ptr<DesktopSession> connectSwayDesktop(const WaylandCompositor& compositor, Deadline deadline);
 
 }  // namespace platform

@@ -28,11 +28,26 @@ constexpr auto kEveryAtom = [] {
     return atoms;
 }();
 
-}  // namespace
+// The snapshot's windows, while the X server answers.
+class XcbWindowCursor final : public WindowCursor {
+public:
+    XcbWindowCursor(const XcbLink& link, XcbWindowSnapshot& snapshot) : link_(link), snapshot_(snapshot) {}
+    std::optional<ListedWindow> next() override { return link_.failed() ? std::nullopt : snapshot_.next(); }
 
-struct XcbDesktop::RunState {
-    explicit RunState(std::unique_ptr<XcbLink> opened) : link(std::move(opened)), snapshot(*link) {}
+private:
+    const XcbLink& link_;
+    XcbWindowSnapshot& snapshot_;
+};
 
+// One connection to the X server, and the questions focusback asks of it,
+// all answered from one snapshot of the desktop taken per run; only the
+// front-most application is read afresh. No wait passes the run's limit;
+// once the X server has failed, every answer reads as "nothing there".
+struct XcbDesktop final : DesktopSession {
+    XcbDesktop(std::unique_ptr<MonotonicClock::time_point> waitLimit, std::unique_ptr<XcbLink> opened)
+        : limit(std::move(waitLimit)), link(std::move(opened)), snapshot(*link) {}
+
+    std::unique_ptr<MonotonicClock::time_point> limit;  // the link reads it at every wait
     std::unique_ptr<XcbLink> link;
     XcbWindowSnapshot snapshot;
     bool focusChanged = false;
@@ -142,66 +157,45 @@ struct XcbDesktop::RunState {
             if (!link->waitForInput(date)) return;
         }
     }
+
+    std::unique_ptr<WindowCursor> openSnapshot() override {
+        if (link->failed()) return nullptr;
+        return std::make_unique<XcbWindowCursor>(*link, snapshot);
+    }
+    ActivationPolicy activationPolicyOf(std::int32_t pid) override {
+        return link->failed() ? ActivationPolicy::prohibited : snapshot.policyOf(pid);
+    }
+    // X11 activates windows: the one that made this application the choice,
+    // a skip-taskbar dialog over its parent included; the window manager decides.
+    bool activate(std::int32_t, std::optional<WindowNumber> window) override {
+        return window && *window <= 0xFFFFFFFFu && !link->failed() && activate(xcb_window_t(*window));
+    }
+    std::optional<std::int32_t> frontmostPid() override { return link->failed() ? std::nullopt : frontmostOwner(); }
+    void waitUntil(MonotonicClock::time_point date) override {
+        // A connection that failed has nothing to serve: the slice is a plain pause.
+        if (link->failed()) {
+            sleepUntil(date);
+            return;
+        }
+        waitForFocusChange(date);
+    }
+    void boundWaitsBy(MonotonicClock::time_point wait) override { *limit = wait; }
 };
 
-XcbDesktop::XcbDesktop() = default;
-XcbDesktop::~XcbDesktop() = default;
+}  // namespace
 
-std::unique_ptr<XcbDesktop> XcbDesktop::open(MonotonicClock::time_point limit) {
-    std::unique_ptr<XcbDesktop> desktop(new XcbDesktop);
-    desktop->limit_ = limit;
-    auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
+std::unique_ptr<DesktopSession> connectXcbDesktop(MonotonicClock::time_point start) {
+    auto limit = std::make_unique<MonotonicClock::time_point>(start);
+    auto link = XcbLink::open(*limit, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
     if (!link) return nullptr;
-    desktop->state_ = std::make_unique<RunState>(std::move(link));
-    RunState& c = *desktop->state_;
+    auto desktop = std::make_unique<XcbDesktop>(std::move(limit), std::move(link));
+    XcbDesktop& c = *desktop;
     c.startServerClock();
     c.snapshot.start();
     XWaylandCheck xwayland(*c.link);
     xwayland.step();
     if (!c.snapshot.take([&] { xwayland.step(); }) || xwayland.verdict() != false) return nullptr;
     return desktop;
-}
-
-void XcbDesktop::setWaitLimit(MonotonicClock::time_point limit) {
-    limit_ = limit;
-}
-
-XcbDesktop::RunState* XcbDesktop::runState() {
-    if (state_->link->failed()) return nullptr;
-    return state_.get();
-}
-
-bool XcbDesktop::beginSnapshot() {
-    return runState() != nullptr;
-}
-
-std::optional<ListedWindow> XcbDesktop::nextWindow() {
-    RunState* c = runState();
-    return c ? c->snapshot.next() : std::nullopt;
-}
-
-ActivationPolicy XcbDesktop::activationPolicyOf(std::int32_t pid) {
-    RunState* c = runState();
-    return c ? c->snapshot.policyOf(pid) : ActivationPolicy::prohibited;
-}
-
-bool XcbDesktop::activate(std::uint32_t window) {
-    RunState* c = runState();
-    return c && c->activate(window);
-}
-
-std::optional<std::int32_t> XcbDesktop::frontmostOwner() {
-    RunState* c = runState();
-    return c ? c->frontmostOwner() : std::nullopt;
-}
-
-void XcbDesktop::waitForFocusChange(MonotonicClock::time_point date) {
-    if (RunState* c = runState()) {
-        c->waitForFocusChange(date);
-        return;
-    }
-    // A connection that failed has nothing to serve: the slice is a plain pause.
-    sleepUntil(date);
 }
 
 }  // namespace platform
