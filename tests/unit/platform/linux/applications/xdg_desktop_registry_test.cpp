@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The data folders the environment names, the desktop entry registry and the
-// application of a process, over the fixture tree in tests/fixtures/desktop
-// (a root with /usr, /home and /proc).
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+// The data folders the environment names and the desktop entry registry, over
+// the fixture tree in tests/fixtures/desktop (a root with /usr, /home and /proc).
+#include "xdg_desktop_registry.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <gtest/gtest.h>
+
 #include <map>
 
-#include "procfs_process_records.h"
-#include "xdg_desktop_registry.h"
+#include "desktop_fixture.h"
 
 namespace {
 
@@ -20,11 +15,8 @@ using namespace platform::xdg;
 using Maybe = std::optional<std::string>;
 using Strings = std::vector<std::string>;
 
-const std::string kRoot = FIXTURES_DIR "/desktop";
-
-XdgLayout fixtureLayout(std::vector<std::string> localeKeys = {}) {
-    return {kRoot, {"/home/user/.local/share", "/usr/share"}, {"/usr/local/bin", "/usr/bin"}, std::move(localeKeys)};
-}
+using tests::fixtureLayout;
+using tests::kRoot;
 
 TEST(XdgLayoutTest, FollowsTheBaseDirectoryDefaults) {
     const auto layoutOf = [](std::map<std::string, std::string> variables) {
@@ -150,151 +142,6 @@ TEST(DesktopEntryRegistryTest, AHiddenEntryDeletesOnlyForTheFoldersAfterIt) {
     DesktopEntryRegistry late(layout);
     EXPECT_NE(late.entry("org.example.Masked"), nullptr);
     EXPECT_EQ(late.soleEntryRunning("/usr/bin/maskedprog"), Maybe("org.example.Masked"));
-}
-
-// PATH's folders as exec searches them, with the same answers while a
-// folder is asked name by name and once it has been listed.
-TEST(ProgramSearchTest, FindsTheFirstExecutableFileOfTheName) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("program-search-" + std::to_string(getpid()));
-    const auto file = [&](const fs::path& path, fs::perms perms) {
-        fs::create_directories((root / path).parent_path());
-        { std::ofstream created(root / path); }
-        fs::permissions(root / path, perms);
-    };
-    file("small/tool", fs::perms::owner_read);  // there, but no program: the search goes on
-    file("small/.hidden", fs::perms::owner_all);
-    file("big/tool", fs::perms::owner_all);
-    file("big/big-only", fs::perms::owner_all);
-    for (int i = 0; i < 1500; ++i) file("big/filler-" + std::to_string(i), fs::perms::owner_read);
-    fs::create_directory_symlink("small", root / "alias");
-
-    const auto identity = [&](const char* path) { return platform::executableFile(AT_FDCWD, (root / path).c_str()); };
-    const auto expectAnswers = [&](platform::ProgramSearch& search, const char* when) {
-        SCOPED_TRACE(when);
-        EXPECT_EQ(search.find("tool"), identity("big/tool"));
-        EXPECT_EQ(search.find(".hidden"), identity("small/.hidden"));
-        EXPECT_EQ(search.find("big-only"), identity("big/big-only"));
-        EXPECT_EQ(search.find("filler-7"), std::nullopt) << "not executable";
-        EXPECT_EQ(search.find("nothing"), std::nullopt);
-        EXPECT_EQ(search.find(""), std::nullopt);
-        EXPECT_EQ(search.find(".."), std::nullopt);
-    };
-    const auto askMany = [](platform::ProgramSearch& search, int count) {
-        for (int i = 0; i < count; ++i) search.find("absent-" + std::to_string(i));
-    };
-    platform::ProgramSearch search(root.string(), {"/small", "/alias", "/missing", "/big"});
-    expectAnswers(search, "every folder asked name by name");
-    askMany(search, 100);
-    expectAnswers(search, "the small folder listed");
-    askMany(search, 3000);
-    expectAnswers(search, "the big folder listed too");
-
-    platform::ProgramSearch bigFirst(root.string(), {"/big", "/small"});
-    EXPECT_EQ(bigFirst.find("tool"), identity("big/tool"));
-    EXPECT_EQ(bigFirst.find(".hidden"), identity("small/.hidden"));
-    fs::remove_all(root);
-}
-
-struct ProcessCase {
-    std::int32_t pid;
-    Maybe serverAppId;
-    Maybe id, name, folder;
-};
-
-void PrintTo(const ProcessCase& c, std::ostream* out) {
-    *out << "pid " << c.pid;
-}
-
-class IdentifyApplicationTest : public testing::TestWithParam<ProcessCase> {};
-
-TEST_P(IdentifyApplicationTest, NamesTheEntryTheRecordsPointAt) {
-    const ProcessCase& c = GetParam();
-    DesktopEntryRegistry registry(fixtureLayout({"de_DE", "de"}));
-    platform::ProcfsProcessRecords records(kRoot, c.pid, c.serverAppId);
-    const auto application = identifyApplication(records, registry);
-    EXPECT_EQ(application ? Maybe(application->desktopId) : std::nullopt, c.id);
-    EXPECT_EQ(application ? application->name : std::nullopt, c.name);
-    EXPECT_EQ(application ? application->folder : std::nullopt, c.folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    FixtureProcesses, IdentifyApplicationTest,
-    testing::Values(
-        // Flatpak: the sandbox's record, with the deployed folder.
-        ProcessCase{101, std::nullopt, "org.example.Flat", "Flat App",
-                    "/var/lib/flatpak/app/org.example.Flat/current/active"},
-        // Snap: NAME_APP, with the snap's folder.
-        ProcessCase{102, std::nullopt, "firefox_firefox", "Firefox", "/snap/firefox/current"},
-        // The launcher's scope, with an escaped id in a subfolder; its executable would match nothing.
-        ProcessCase{103, std::nullopt, "kde-org.example.Editor", "Editor", std::nullopt},
-        // Only the executable: "recorder" is run by two entries, the alias link included.
-        ProcessCase{104, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        // The sound server's app id, localised; it wins over the executable rule.
-        ProcessCase{104, "org.example.Try", "org.example.Try", "Try Tool", std::nullopt},
-        ProcessCase{104, "../../etc/passwd", std::nullopt, std::nullopt, std::nullopt},
-        ProcessCase{104, "org.example.Masked", std::nullopt, std::nullopt, std::nullopt},  // a deleted entry
-        ProcessCase{105, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        // An AppImage started by a launcher: the scope names the entry, the image is its file.
-        ProcessCase{106, std::nullopt, "firefox-esr", "Firefox ESR", "/home/user/Apps/Tool.AppImage"},
-        // An AppImage known only by its image.
-        ProcessCase{107, std::nullopt, "org.example.Tool", "Image Tool", "/home/user/Apps/Tool.AppImage"},
-        // A program run from outside the image, with the variables it inherited from the app.
-        ProcessCase{110, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        // A sandbox naming an app without an entry: its executable is not asked.
-        ProcessCase{108, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        // A scope naming nothing installed; a replaced executable still matches.
-        ProcessCase{109, std::nullopt, "org.example.Try", "Try Tool", std::nullopt},
-        // No process at all.
-        ProcessCase{999, "org.example.Recorder", "org.example.Recorder", "My Recorder", std::nullopt}));
-
-TEST(IdentifyApplicationTest, NameFollowsTheLocale) {
-    const struct {
-        std::vector<std::string> keys;
-        const char* name;
-    } cases[] = {{{"de_CH", "de"}, "Tonufnahm"}, {{"de_DE", "de"}, "Tonaufnahme"}, {{}, "Sound Recorder"}};
-    for (const auto& c : cases) {
-        XdgLayout layout = fixtureLayout(c.keys);
-        layout.dataDirs = {"/usr/share"};
-        DesktopEntryRegistry registry(layout);
-        platform::ProcfsProcessRecords records(kRoot, 104, "org.example.Recorder");
-        const auto application = identifyApplication(records, registry);
-        ASSERT_TRUE(application);
-        EXPECT_EQ(application->name, Maybe(c.name));
-    }
-}
-
-TEST(ProcessRecordsTest, AFifoInARecordsPlaceIsNoRecordAndNoWait) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("records-" + std::to_string(getpid()));
-    fs::create_directories(root / "proc/300/root");
-    fs::create_directories(root / "share/applications");
-    ASSERT_EQ(mkfifo((root / "proc/300/root/.flatpak-info").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((root / "share/applications/org.example.Fifo.desktop").c_str(), 0600), 0);
-
-    platform::ProcfsProcessRecords records(root.string(), 300, std::nullopt);
-    EXPECT_EQ(records.flatpakInfo(), std::nullopt);
-    fs::create_directories(root / "bin");
-    { std::ofstream program(root / "bin/program"); }
-    fs::permissions(root / "bin/program", fs::perms::owner_all);
-
-    DesktopEntryRegistry registry({root.string(), {"/share"}, {"/bin"}, {}});
-    EXPECT_EQ(registry.entry("org.example.Fifo"), nullptr);
-    EXPECT_EQ(registry.soleEntryRunning("/bin/program"), std::nullopt) << "the listing reads no fifo either";
-    fs::remove_all(root);
-}
-
-TEST(SandboxProcessesTest, FindsTheAppsProcessesByTheirInnermostPid) {
-    const auto found = [](const char* appId, std::int32_t namespacePid) {
-        auto pids = platform::flatpakProcessesWithNamespacePid(kRoot, appId, namespacePid);
-        std::sort(pids.begin(), pids.end());
-        return pids;
-    };
-    using Pids = std::vector<std::int32_t>;
-    EXPECT_EQ(found("org.example.Flat", 2), Pids{201}) << "202 is another app's, 203 is in no namespace";
-    EXPECT_EQ(found("org.example.Flat", 5), (Pids{204, 205})) << "the last NSpid counts, however deep";
-    EXPECT_EQ(found("org.example.Flat", 17), Pids{});
-    EXPECT_EQ(found("org.example.Other", 2), Pids{202});
 }
 
 }  // namespace
