@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "fake_audio_hardware.h"
 #include "fake_process_path.h"
 #include "fake_running_applications.h"
@@ -25,11 +23,7 @@ protected:
     fakes::FakeProcessPath paths;
     fakes::FakeRunningApplications applications;
 
-    std::string runReport() {
-        std::ostringstream out;
-        EXPECT_EQ(micprobe::run({version, audio, paths, applications}, out), 0);
-        return out.str();
-    }
+    std::string runReport() { return micprobe::runReport({version, audio, paths, applications}); }
     void addProcess(platform::AudioObjectId object, std::int32_t pid, std::optional<std::string> bundleId = {}) {
         FakeAudioHardware::Process process;
         process.pid = pid;

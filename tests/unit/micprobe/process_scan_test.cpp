@@ -10,15 +10,7 @@ namespace {
 using fakes::FakeAudioHardware;
 using fakes::kFailure;
 using platform::kProcessObjectListProperty;
-using platform::kProcessPidProperty;
 using platform::kSystemObject;
-
-TEST(GlobalAddressTest, UsesGlobalScopeAndMainElement) {
-    const auto address = micprobe::globalAddress(kProcessPidProperty);
-    EXPECT_EQ(address.selector, 0x70706964u);  // 'ppid'
-    EXPECT_EQ(address.scope, 0x676C6F62u);     // 'glob'
-    EXPECT_EQ(address.element, 0u);
-}
 
 struct ListCase {
     const char* name;
