@@ -100,17 +100,6 @@ std::optional<ewmh::WindowType> ewmhType(WindowKind kind) {
     return std::nullopt;
 }
 
-// The X11 rules decide the layer; a kind of no EWMH type is taken as a
-// pop-up, never as an ordinary window.
-ewmh::TopLevelWindow asTopLevel(const Window& window) {
-    ewmh::TopLevelWindow x;
-    const auto type = ewmhType(window.kind);
-    x.type = type.value_or(ewmh::WindowType::normal);
-    x.overrideRedirect = !type;
-    x.above = window.keepAbove;
-    return x;
-}
-
 bool isOrdinary(const Window& window) {
     return windowLayer(window) == kNormalLayer;
 }
@@ -142,7 +131,7 @@ std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot) {
 }
 
 std::int64_t windowLayer(const Window& window) {
-    return ewmh::windowLayer(asTopLevel(window));
+    return ewmh::layerOfType(ewmhType(window.kind), window.keepAbove);
 }
 
 std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const XClientPids& xPids) {
