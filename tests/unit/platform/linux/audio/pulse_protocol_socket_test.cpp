@@ -40,10 +40,11 @@ TEST(PulseProtocolSocketTest, WaitsAreGivenToOtherWorkInSteps) {
     }
     {  // The server answers during a step: no step after it, and its bytes are read.
         auto [ours, server] = pairOfSockets();
+        const int serverEnd = server.get();  // clang before 16 captures no structured binding
         int steps = 0;
         const auto step = [&] {
             if (++steps == 4) {
-                EXPECT_EQ(write(server.get(), reply.data(), reply.size()), ssize_t(reply.size()));
+                EXPECT_EQ(write(serverEnd, reply.data(), reply.size()), ssize_t(reply.size()));
             }
             return true;
         };
