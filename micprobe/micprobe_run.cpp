@@ -24,10 +24,4 @@ std::string runReport(const Platform& platform) {
     return reportText(processes);
 }
 
-int run(const Platform& platform, std::ostream& out) {
-    out << runReport(platform);
-    out.flush();
-    return 0;
-}
-
 }  // namespace micprobe

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The whole micprobe run: scan, describe, report.
-#include <ostream>
 #include <string>
 
 #include "audio_hardware.h"
@@ -20,8 +19,5 @@ struct Platform {
 
 // The scan, describe and report of one run: the whole of its standard output.
 std::string runReport(const Platform& platform);
-
-// Writes runReport() to `out`; returns the exit status, which is always 0.
-int run(const Platform& platform, std::ostream& out);
 
 }  // namespace micprobe

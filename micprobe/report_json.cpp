@@ -90,9 +90,4 @@ std::string reportText(const std::vector<InputProcess>& processes) {
     return encoded;
 }
 
-void writeReport(std::ostream& out, const std::vector<InputProcess>& processes) {
-    out << reportText(processes);
-    out.flush();
-}
-
 }  // namespace micprobe

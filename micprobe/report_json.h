@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The report: one compact JSON array of process objects on one line.
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,5 @@ std::string encodeReport(const std::vector<InputProcess>& processes);
 // The whole of standard output: the encoded array, or "[]" when the
 // encoding is not well-formed UTF-8, and one line feed.
 std::string reportText(const std::vector<InputProcess>& processes);
-
-// Writes reportText() to `out`.
-void writeReport(std::ostream& out, const std::vector<InputProcess>& processes);
 
 }  // namespace micprobe

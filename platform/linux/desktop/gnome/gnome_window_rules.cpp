@@ -37,16 +37,6 @@ std::optional<ewmh::WindowType> ewmhType(std::string_view type) {
     return std::nullopt;
 }
 
-// The X11 rules decide the layer; a type this list does not know is taken as
-// a pop-up, never as an ordinary window.
-ewmh::TopLevelWindow asTopLevel(const ShellWindow& window) {
-    ewmh::TopLevelWindow x;
-    const auto type = ewmhType(window.type);
-    x.type = type.value_or(ewmh::WindowType::normal);
-    x.overrideRedirect = !type;
-    return x;
-}
-
 bool isOrdinary(const ShellWindow& window) {
     return windowLayer(window) == 0;
 }
@@ -54,7 +44,7 @@ bool isOrdinary(const ShellWindow& window) {
 }  // namespace
 
 std::int64_t windowLayer(const ShellWindow& window) {
-    return ewmh::windowLayer(asTopLevel(window));
+    return ewmh::layerOfType(ewmhType(window.type), false);
 }
 
 bool isOnScreen(const ShellWindow& window) {

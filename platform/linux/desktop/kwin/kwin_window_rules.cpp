@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop_window_rules.h"
+#include "ewmh_window_rules.h"
 #include "window_layers.h"
 
 namespace platform::kwin {
@@ -65,6 +66,40 @@ std::optional<Window> windowFrom(const json& object) {
     return window;
 }
 
+// KWin's kinds as the EWMH types they stand for; `other` stands for none.
+std::optional<ewmh::WindowType> ewmhType(WindowKind kind) {
+    using T = ewmh::WindowType;
+    switch (kind) {
+        case WindowKind::normal:
+            return T::normal;
+        case WindowKind::dialog:
+            return T::dialog;
+        case WindowKind::desktop:
+            return T::desktop;
+        case WindowKind::dock:
+            return T::dock;
+        case WindowKind::toolbar:
+            return T::toolbar;
+        case WindowKind::menu:
+            return T::menu;
+        case WindowKind::utility:
+            return T::utility;
+        case WindowKind::splash:
+            return T::splash;
+        case WindowKind::notification:
+        case WindowKind::criticalNotification:
+            return T::notification;
+        case WindowKind::popup:
+            return T::popupMenu;
+        case WindowKind::onScreenDisplay:
+        case WindowKind::tooltip:
+            return T::tooltip;
+        case WindowKind::other:
+            break;
+    }
+    return std::nullopt;
+}
+
 bool isOrdinary(const Window& window) {
     return windowLayer(window) == kNormalLayer;
 }
@@ -96,33 +131,7 @@ std::vector<std::uint32_t> x11Windows(const Snapshot& snapshot) {
 }
 
 std::int64_t windowLayer(const Window& window) {
-    switch (window.kind) {
-        case WindowKind::normal:
-        case WindowKind::dialog:
-            return window.keepAbove ? kFloatingLayer : kNormalLayer;
-        case WindowKind::toolbar:
-        case WindowKind::menu:
-            return kFloatingLayer;
-        case WindowKind::splash:
-            return kModalPanelLayer;
-        case WindowKind::utility:
-            return kUtilityLayer;
-        case WindowKind::dock:
-            return kDockLayer;
-        case WindowKind::notification:
-        case WindowKind::criticalNotification:
-            return kStatusLayer;
-        case WindowKind::popup:
-            return kPopUpMenuLayer;
-        case WindowKind::tooltip:
-        case WindowKind::onScreenDisplay:
-            return kOverlayLayer;
-        case WindowKind::desktop:
-        case WindowKind::other:
-            break;
-    }
-    // The desktop itself is left out of the list; an unknown kind never counts as ordinary.
-    return kScreenSaverLayer;
+    return ewmh::layerOfType(ewmhType(window.kind), window.keepAbove);
 }
 
 std::vector<ListedWindow> onScreenWindows(const Snapshot& snapshot, const XClientPids& xPids) {

@@ -46,6 +46,14 @@ std::int64_t windowLayer(const TopLevelWindow& window) {
     return kNormalLayer;
 }
 
+std::int64_t layerOfType(std::optional<WindowType> type, bool above) {
+    TopLevelWindow window;
+    window.type = type.value_or(WindowType::normal);
+    window.overrideRedirect = !type;
+    window.above = above;
+    return windowLayer(window);
+}
+
 bool isOnScreen(const TopLevelWindow& window) {
     return window.viewable && !window.hidden && window.onCurrentDesktop;
 }

@@ -47,6 +47,9 @@ struct TopLevelWindow {
 
 // The layer numbers of the window server's levels: 0 holds ordinary windows.
 std::int64_t windowLayer(const TopLevelWindow& window);
+// The layer of another desktop's window of `type`, kept above others when
+// `above`; a window of no EWMH type is taken as a pop-up, never as ordinary.
+std::int64_t layerOfType(std::optional<WindowType> type, bool above);
 bool isOnScreen(const TopLevelWindow& window);
 
 // An on-screen window other than the desktop as a dictionary of layer, alpha,

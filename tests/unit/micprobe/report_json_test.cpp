@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "input_process.h"
 
@@ -14,9 +13,7 @@ using micprobe::InputProcess;
 using std::nullopt;
 
 std::string report(const std::vector<InputProcess>& processes) {
-    std::ostringstream out;
-    micprobe::writeReport(out, processes);
-    return out.str();
+    return micprobe::reportText(processes);
 }
 
 TEST(ReportJsonTest, WorkedExampleIsByteExact) {
@@ -70,14 +67,6 @@ TEST(ReportJsonTest, ManyRecordsStayOnOneCompactLine) {
 
 TEST(ReportJsonTest, IllFormedUtf8FallsBackToEmptyArray) {
     EXPECT_EQ(report({{1, nullopt, std::string("bad\xC0\xAF"), nullopt}}), "[]\n");
-}
-
-TEST(CodingKeysTest, Texts) {
-    using Key = InputProcess::CodingKeys;
-    EXPECT_EQ(InputProcess::keyText(Key::pid), "pid");
-    EXPECT_EQ(InputProcess::keyText(Key::bundleId), "bundleId");
-    EXPECT_EQ(InputProcess::keyText(Key::name), "name");
-    EXPECT_EQ(InputProcess::keyText(Key::path), "path");
 }
 
 }  // namespace

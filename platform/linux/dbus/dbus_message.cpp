@@ -8,6 +8,32 @@ namespace {
 
 constexpr std::size_t kFixedHeader = 16;
 
+// The header fields' codes.
+namespace field {
+constexpr std::uint8_t kPath = 1, kInterface = 2, kMember = 3, kErrorName = 4, kReplySerial = 5, kDestination = 6,
+                       kSender = 7, kSignature = 8;
+}  // namespace field
+
+// A header field we know: its code, its one type, and the text it fills
+// (none for the reply serial, a number).
+struct KnownField {
+    std::uint8_t code;
+    char type;
+    std::string Message::*text;
+};
+constexpr KnownField kKnownFields[] = {
+    {field::kPath, 'o', &Message::path},     {field::kInterface, 's', &Message::interface},
+    {field::kMember, 's', &Message::member}, {field::kErrorName, 's', &Message::errorName},
+    {field::kReplySerial, 'u', nullptr},     {field::kDestination, 's', &Message::destination},
+    {field::kSender, 's', &Message::sender}, {field::kSignature, 'g', &Message::signature},
+};
+
+const KnownField* knownField(std::uint8_t code) {
+    for (const KnownField& known : kKnownFields)
+        if (known.code == code) return &known;
+    return nullptr;
+}
+
 std::size_t roundUp(std::size_t value, std::size_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
@@ -85,6 +111,57 @@ struct HeaderCursor {
     }
 };
 
+// One header field of type `type`, read into `message` when we know its code;
+// another field is skipped when it is of a basic type, and ends the message
+// otherwise.
+bool readHeaderField(HeaderCursor& cursor, std::uint8_t code, char type, Message& message) {
+    const KnownField* const known = knownField(code);
+    if (known && known->type != type) return false;
+    if (type == 's' || type == 'o' || type == 'g') {
+        auto value = cursor.text(type == 'g' ? 1 : 4);
+        if (!value) return false;
+        if (known) message.*(known->text) = std::move(*value);
+        return true;
+    }
+    const std::size_t alignment = alignmentOf(type);
+    if (alignment == 0 || type == 'a' || type == '(' || type == '{') return false;
+    const auto value = cursor.fixed(alignment);
+    if (!value) return false;
+    if (type == 'b' && *value > 1) return false;
+    if (code == field::kReplySerial) message.replySerial = std::uint32_t(*value);
+    return true;
+}
+
+// The array of header fields, each a code and a variant of one basic type,
+// each code at most once.
+bool readHeaderFields(HeaderCursor& cursor, Message& message) {
+    std::array<bool, 256> seen{};
+    while (cursor.position < cursor.end) {
+        if (!cursor.align(8) || cursor.position == cursor.end) return false;
+        const auto code = std::uint8_t(cursor.bytes[cursor.position++]);
+        const auto type = cursor.text(1);
+        if (!type || type->size() != 1 || seen[code]) return false;
+        seen[code] = true;
+        if (!readHeaderField(cursor, code, (*type)[0], message)) return false;
+    }
+    return true;
+}
+
+// The fields each type of message must have; a later protocol's types need none.
+bool hasRequiredFields(const Message& message) {
+    switch (MessageType(message.type)) {
+        case MessageType::methodCall:
+            return !message.path.empty() && !message.member.empty();
+        case MessageType::methodReturn:
+            return message.replySerial.has_value();
+        case MessageType::error:
+            return message.replySerial && !message.errorName.empty();
+        case MessageType::signal:
+            return !message.path.empty() && !message.interface.empty() && !message.member.empty();
+    }
+    return true;
+}
+
 }  // namespace
 
 BodyWriter& BodyWriter::string(std::string_view text) {
@@ -115,18 +192,18 @@ std::string encode(const Message& header, const BodyWriter& body) {
         field(code, type);
         putString(out, value);
     };
-    stringField(1, 'o', header.path);
-    stringField(2, 's', header.interface);
-    stringField(3, 's', header.member);
-    stringField(4, 's', header.errorName);
+    stringField(field::kPath, 'o', header.path);
+    stringField(field::kInterface, 's', header.interface);
+    stringField(field::kMember, 's', header.member);
+    stringField(field::kErrorName, 's', header.errorName);
     if (header.replySerial) {
-        field(5, 'u');
+        field(field::kReplySerial, 'u');
         putUint32(out, *header.replySerial);
     }
-    stringField(6, 's', header.destination);
-    stringField(7, 's', header.sender);  // the bus's to set: ours stay empty
+    stringField(field::kDestination, 's', header.destination);
+    stringField(field::kSender, 's', header.sender);  // the bus's to set: ours stay empty
     if (!body.signature().empty()) {
-        field(8, 'g');
+        field(field::kSignature, 'g');
         putSignature(out, body.signature());
     }
     const auto fields = std::uint32_t(out.size() - kFixedHeader);
@@ -160,53 +237,13 @@ std::optional<Message> parseMessage(std::string_view bytes) {
     if (message.serial == 0) return std::nullopt;
     const auto fields = std::size_t(load(bytes.data() + 12, 4, message.bigEndian));
     HeaderCursor cursor{bytes, kFixedHeader, kFixedHeader + fields, message.bigEndian};
-    std::array<bool, 256> seen{};
-    while (cursor.position < cursor.end) {
-        if (!cursor.align(8) || cursor.position == cursor.end) return std::nullopt;
-        const auto code = std::uint8_t(bytes[cursor.position++]);
-        const auto type = cursor.text(1);
-        if (!type || type->size() != 1 || seen[code]) return std::nullopt;
-        seen[code] = true;
-        const char t = (*type)[0];
-        // The fields we know, each of its one type; another field is skipped
-        // when it is of a basic type, and ends the message otherwise.
-        static constexpr char kTypes[] = {0, 'o', 's', 's', 's', 'u', 's', 's', 'g'};
-        std::string* const strings[] = {nullptr,         &message.path,        &message.interface,
-                                        &message.member, &message.errorName,   nullptr,
-                                        &message.destination, &message.sender, &message.signature};
-        if (code >= 1 && code <= 8 && kTypes[code] != t) return std::nullopt;
-        if (t == 's' || t == 'o' || t == 'g') {
-            auto value = cursor.text(t == 'g' ? 1 : 4);
-            if (!value) return std::nullopt;
-            if (code >= 1 && code <= 8) *strings[code] = std::move(*value);
-        } else {
-            const std::size_t alignment = alignmentOf(t);
-            if (alignment == 0 || t == 'a' || t == '(' || t == '{') return std::nullopt;
-            const auto value = cursor.fixed(alignment);
-            if (!value) return std::nullopt;
-            if (t == 'b' && *value > 1) return std::nullopt;
-            if (code == 5) message.replySerial = std::uint32_t(*value);
-        }
-    }
+    if (!readHeaderFields(cursor, message)) return std::nullopt;
     // The padding to the body, then the body.
     cursor.end = roundUp(cursor.end, 8);
     if (!cursor.align(8)) return std::nullopt;
     message.body = std::string(bytes.substr(cursor.position));
     if (message.signature.empty() && !message.body.empty()) return std::nullopt;
-    switch (MessageType(message.type)) {
-        case MessageType::methodCall:
-            if (message.path.empty() || message.member.empty()) return std::nullopt;
-            break;
-        case MessageType::methodReturn:
-            if (!message.replySerial) return std::nullopt;
-            break;
-        case MessageType::error:
-            if (!message.replySerial || message.errorName.empty()) return std::nullopt;
-            break;
-        case MessageType::signal:
-            if (message.path.empty() || message.interface.empty() || message.member.empty()) return std::nullopt;
-            break;
-    }
+    if (!hasRequiredFields(message)) return std::nullopt;
     return message;
 }
 

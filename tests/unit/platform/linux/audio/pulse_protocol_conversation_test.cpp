@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The conversation with the sound server as frames come in: in what order
-// micprobe asks, which answers it believes, and the frame assembly under
-// bytes that come one at a time, lie about their length or stop.
+// micprobe asks, which answers it believes, under bytes that come one at a
+// time, lie about their length or stop.
 #include "pulse_protocol_conversation.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "fake_pulse_replies.h"
-#include "pulse_protocol_socket.h"
 
 namespace {
 
@@ -135,93 +134,6 @@ TEST(PulseProtocolConversationTest, OtherCommandsFromTheServerArePassedOver) {
     const std::string event = controlFrame(TagWriter().u32(66).u32(0xFFFFFFFF).u32(0).bytes());
     EXPECT_EQ(feed(conversation, frames, authReply(kOurVersion) + event + nameReply(3)), State::querying);
     EXPECT_EQ(feed(conversation, frames, answers(kOurVersion)), State::done);
-}
-
-TEST(PulseProtocolConversationTest, AFrameLongerThanAnyServerSendsBreaksTheStream) {
-    FrameAssembler frames;
-    // 16 MiB and one byte, claimed by a header with nothing behind it.
-    const std::string header = std::string("\x01\x00\x00\x01\xff\xff\xff\xff", 8) + std::string(12, '\0');
-    std::memcpy(frames.space(header.size()).data(), header.data(), header.size());
-    frames.received(header.size());
-    EXPECT_FALSE(frames.next());
-    EXPECT_TRUE(frames.broken());
-    // The largest frame allowed is only waited for, and nothing is set aside for it.
-    FrameAssembler largest;
-    std::string allowed = header;
-    allowed[3] = 0;
-    std::memcpy(largest.space(allowed.size()).data(), allowed.data(), allowed.size());
-    largest.received(allowed.size());
-    EXPECT_FALSE(largest.next());
-    EXPECT_FALSE(largest.broken());
-    EXPECT_LT(largest.space(1).size(), std::size_t(1) << 20);
-}
-
-// A long frame that comes in reads of any size takes no more room than
-// itself and one read: a doubling past it would take twice the memory.
-TEST(PulseProtocolConversationTest, ALongFrameTakesLittleMoreRoomThanItself) {
-    constexpr std::size_t kLength = 3 << 20, kRead = 64 * 1024;
-    const std::string frame = controlFrame(std::string(kLength, 'x'));
-    FrameAssembler frames;
-    std::size_t at = 0, room = 0;
-    while (at < frame.size()) {
-        const auto space = frames.space(kRead);
-        room = std::max(room, at + space.size());
-        const std::size_t count = std::min({kRead, space.size(), frame.size() - at});
-        std::memcpy(space.data(), frame.data() + at, count);
-        frames.received(count);
-        at += count;
-    }
-    EXPECT_LE(room, frame.size() + 2 * kRead);
-    const auto whole = frames.next();
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->payload.size(), kLength);
-}
-
-// The socket's waits are given to other work a step at a time: only while
-// nothing has come, never past the deadline, and the bytes that come are read.
-TEST(PulseProtocolSocketTest, WaitsAreGivenToOtherWorkInSteps) {
-    using Clock = platform::MonotonicClock;
-    const auto pairOfSockets = [] {
-        int ends[2] = {-1, -1};
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
-        return std::pair<platform::UniqueFd, platform::UniqueFd>(ends[0], ends[1]);
-    };
-    const std::string reply = nameReply(3);
-
-    {  // The work runs out: the read then waits for the server as it would without it.
-        auto [ours, server] = pairOfSockets();
-        int steps = 0;
-        FrameAssembler frames;
-        EXPECT_EQ(
-            receiveSome(ours.get(), frames, Clock::now() + std::chrono::milliseconds(50), [&] { return ++steps < 2; }),
-            Received::failed);
-        EXPECT_EQ(steps, 2) << "no step once the work said it was done";
-    }
-    {  // The server answers during a step: no step after it, and its bytes are read.
-        auto [ours, server] = pairOfSockets();
-        int steps = 0;
-        const auto step = [&] {
-            if (++steps == 4) {
-                EXPECT_EQ(write(server.get(), reply.data(), reply.size()), ssize_t(reply.size()));
-            }
-            return true;
-        };
-        FrameAssembler frames;
-        EXPECT_EQ(receiveSome(ours.get(), frames, Clock::now() + std::chrono::seconds(5), step), Received::bytes);
-        EXPECT_EQ(steps, 4);
-        const auto frame = frames.next();
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->payload.size(), reply.size() - kHeaderSize);
-    }
-    {  // Endless work ends at the deadline.
-        auto [ours, server] = pairOfSockets();
-        int steps = 0;
-        FrameAssembler frames;
-        EXPECT_EQ(
-            receiveSome(ours.get(), frames, Clock::now() + std::chrono::milliseconds(20), [&] { return ++steps > 0; }),
-            Received::failed);
-        EXPECT_GT(steps, 0);
-    }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The bounded Unix-socket helpers and the socket-holder check, against the
-// real kernel: sockets of this test's own, in a private folder.
+// The bounded Unix-socket helpers, against the real kernel: sockets of this
+// test's own, in a private folder.
+#include "posix_unix_socket.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,44 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "posix_unix_socket.h"
-#include "procfs_socket_holder.h"
+#include "socket_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using platform::MonotonicClock;
 
-class UnixSocketTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char folder[] = "/tmp/unix_socket_test.XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        folder_ = folder;
-    }
-    void TearDown() override {
-        for (const auto& path : paths_) unlink(path.c_str());
-        rmdir(folder_.c_str());
-    }
-    // A socket bound at a fresh path, listening when asked.
-    platform::UniqueFd bound(const std::string& name, bool listening) {
-        const std::string path = folder_ + "/" + name;
-        paths_.push_back(path);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        platform::UniqueFd fd{socket(AF_UNIX, SOCK_STREAM, 0)};
-        EXPECT_EQ(bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        if (listening) {
-            EXPECT_EQ(listen(fd.get(), 4), 0);
-        }
-        return fd;
-    }
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-    std::string folder_;
-    std::vector<std::string> paths_;
-};
+using UnixSocketTest = tests::SocketFolder;
 
 TEST_F(UnixSocketTest, ThePeerIsTheListenerAsTheKernelRecordedIt) {
     const auto listener = bound("server", true);
@@ -108,20 +79,6 @@ TEST_F(UnixSocketTest, AFullListenQueueIsWaitedOutUntilTheDeadline) {
     accepting.join();
     ASSERT_TRUE(client);
     EXPECT_EQ(platform::peerProcessId(client.get()), getpid());
-}
-
-TEST_F(UnixSocketTest, AProcessHoldsTheListeningSocketItHasOpen) {
-    const auto listener = bound("held", true);
-    const auto notListening = bound("bound-only", false);
-    EXPECT_TRUE(platform::holdsListeningSocket(getpid(), path("held")));
-    EXPECT_FALSE(platform::holdsListeningSocket(getpid(), path("bound-only")));
-    EXPECT_FALSE(platform::holdsListeningSocket(getpid(), path("nothing")));
-    EXPECT_FALSE(platform::holdsListeningSocket(getppid(), path("held")));
-    // The path is compared once its links are resolved.
-    const std::string link = path("link");
-    ASSERT_EQ(symlink(path("held").c_str(), link.c_str()), 0);
-    paths_.push_back(link);
-    EXPECT_TRUE(platform::holdsListeningSocket(getpid(), link));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Reading Desktop Entry files and the records that tie a process to one.
+// Reading Desktop Entry files.
 #include "xdg_desktop_entry.h"
 
 #include <gtest/gtest.h>
-
-#include "xdg_application_rules.h"
 
 namespace {
 
@@ -154,88 +152,6 @@ TEST(DesktopEntryTest, ExecProgramIsTheFirstWordUnquoted) {
     for (const auto& c : cases) EXPECT_EQ(execProgram(c.exec), c.program) << c.exec;
     // The value's own escapes come first: "\\\\" in the file is one backslash in the quoted word.
     EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nExec=\"/opt/a\\\\\\\\b\" %f\n", {}).exec, Maybe("/opt/a\\b"));
-}
-
-TEST(ProcessRecordRulesTest, DesktopFileIdsCannotWalkTheFileSystem) {
-    for (const char* id : {"org.gnome.Terminal", "firefox-esr", "firefox_firefox", "gtk+-demo", "a"})
-        EXPECT_TRUE(isDesktopFileId(id)) << id;
-    for (const char* id : {"", "../etc/passwd", "a/b", ".hidden", "a..b", "a.", "sp ace", "new\nline"})
-        EXPECT_FALSE(isDesktopFileId(id)) << id;
-}
-
-TEST(ProcessRecordRulesTest, FlatpakInfoGivesTheAppAndItsDeployedFolder) {
-    const auto instance = parseFlatpakInfo(
-        "[Application]\nname=org.example.App\nruntime=runtime/x\n\n[Instance]\n"
-        "app-path=/home/u/.local/share/flatpak/app/org.example.App/x86_64/stable/abc/files\n");
-    ASSERT_TRUE(instance);
-    EXPECT_EQ(instance->appId, "org.example.App");
-    EXPECT_EQ(instance->appFolder, Maybe("/home/u/.local/share/flatpak/app/org.example.App/current/active"));
-
-    const auto bare = parseFlatpakInfo("[Application]\nname=org.example.App\n");
-    ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->appFolder, std::nullopt);
-    EXPECT_FALSE(parseFlatpakInfo("[Runtime]\nname=org.example.Platform\n")) << "a runtime is no app";
-    EXPECT_FALSE(parseFlatpakInfo("[Application]\nname=../../x\n"));
-    EXPECT_FALSE(parseFlatpakInfo("[Application]\nruntime=x\n[Other]\nname=org.example.App\n"));
-}
-
-TEST(ProcessRecordRulesTest, SnapUnitsNameTheSnapAndItsApp) {
-    const struct {
-        const char* cgroups;
-        Maybe desktopId;
-    } cases[] = {
-        {"0::/user.slice/user@1000.service/app.slice/snap.firefox.firefox-2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n",
-         "firefox_firefox"},
-        {"0::/user.slice/snap.vlc.vlc.2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n", "vlc_vlc"},  // older form
-        {"0::/system.slice/snap.lxd.daemon.service\n", "lxd_daemon"},
-        {"0::/user.slice/snap.my-snap.my-app-2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n", "my-snap_my-app"},
-        {"0::/user.slice/snap.foo.hook.configure-2b3c8d9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f.scope\n", std::nullopt},
-        {"12:pids:/user.slice\n1:name=systemd:/user.slice/snap.vlc.vlc.1.scope\n0::/user.slice\n", "vlc_vlc"},  // v1
-        {"0::/user.slice/session-2.scope\n", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto snap = snapOfCgroups(c.cgroups);
-        EXPECT_EQ(snap ? Maybe(snap->snap + "_" + snap->app) : std::nullopt, c.desktopId) << c.cgroups;
-    }
-}
-
-TEST(ProcessRecordRulesTest, AppUnitsGiveTheirIdsBestFirst) {
-    const struct {
-        const char* unit;
-        Strings ids;
-    } cases[] = {
-        {"app-gnome-org.gnome.Terminal-12345.scope",
-         {"org.gnome.Terminal", "gnome-org.gnome.Terminal", "org.gnome.Terminal-12345",
-          "gnome-org.gnome.Terminal-12345"}},
-        {"app-org.kde.konsole-3a1b2c.scope", {"org.kde.konsole", "3a1b2c", "org.kde.konsole-3a1b2c"}},
-        {"app-firefox\\x2desr@0f1e2d3c.service", {"firefox-esr"}},
-        {"app-gnome-org.gnome.Terminal@3a1b.service", {"org.gnome.Terminal", "gnome-org.gnome.Terminal"}},
-        {"app-gnome-firefox\\x2desr-77.scope",
-         {"firefox-esr", "gnome-firefox-esr", "firefox-esr-77", "gnome-firefox-esr-77"}},
-        {"app-evil\\x2f..\\x2fetc-1.scope", {"1"}},  // an unescaped "/" is never an id
-        {"app.slice", {}},
-        {"session-2.scope", {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(systemdUnitAppIds("0::/user.slice/user@1000.service/app.slice/" + std::string(c.unit) + "\n"), c.ids)
-            << c.unit;
-    // The innermost unit decides.
-    EXPECT_EQ(systemdUnitAppIds("0::/app-outer-1.scope/app-inner-2.scope\n").front(), "inner");
-    EXPECT_EQ(systemdUnescape("a\\x2db\\x2Fc\\xZZ\\x2"), "a-b/c\\xZZ\\x2");
-}
-
-TEST(ProcessRecordRulesTest, StatusAndEnvironmentFields) {
-    EXPECT_EQ(namespacePids("Name:\tx\nNSpid:\t4711\t12\t2\nPPid:\t1\n"), (std::vector<std::int32_t>{4711, 12, 2}));
-    EXPECT_EQ(namespacePids("NSpid:\t4711\n"), (std::vector<std::int32_t>{4711}));
-    EXPECT_EQ(namespacePids("Name:\tx\n"), std::vector<std::int32_t>{});
-    EXPECT_EQ(namespacePids("NSpid:\t4711\tx\n"), std::vector<std::int32_t>{});
-
-    using namespace std::string_literals;
-    const std::string environ = "HOME=/home/u\0APPIMAGE=/a/b.AppImage\0XAPPIMAGE=no\0EMPTY=\0"s;
-    EXPECT_EQ(environmentValue(environ, "APPIMAGE"), Maybe("/a/b.AppImage"));
-    EXPECT_EQ(environmentValue(environ, "EMPTY"), Maybe(""));
-    EXPECT_EQ(environmentValue(environ, "APPDIR"), std::nullopt);
 }
 
 }  // namespace

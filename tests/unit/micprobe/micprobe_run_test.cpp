@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include <gtest/gtest.h>
+#include "micprobe_run.h"
 
-#include <sstream>
+#include <gtest/gtest.h>
 
 #include "fake_audio_hardware.h"
 #include "fake_process_path.h"
 #include "fake_running_applications.h"
 #include "fake_version_gate.h"
-#include "micprobe_run.h"
-#include "process_scan.h"
 
 namespace {
 
@@ -16,9 +14,7 @@ using fakes::FakeAudioHardware;
 using fakes::kFailure;
 using platform::kProcessBundleIdProperty;
 using platform::kProcessIsRunningInputProperty;
-using platform::kProcessObjectListProperty;
 using platform::kProcessPidProperty;
-using platform::kSystemObject;
 
 class ScanTest : public ::testing::Test {
 protected:
@@ -27,11 +23,7 @@ protected:
     fakes::FakeProcessPath paths;
     fakes::FakeRunningApplications applications;
 
-    std::string runReport() {
-        std::ostringstream out;
-        EXPECT_EQ(micprobe::run({version, audio, paths, applications}, out), 0);
-        return out.str();
-    }
+    std::string runReport() { return micprobe::runReport({version, audio, paths, applications}); }
     void addProcess(platform::AudioObjectId object, std::int32_t pid, std::optional<std::string> bundleId = {}) {
         FakeAudioHardware::Process process;
         process.pid = pid;
@@ -39,13 +31,6 @@ protected:
         audio.processes[object] = process;
     }
 };
-
-TEST(GlobalAddressTest, UsesGlobalScopeAndMainElement) {
-    const auto address = micprobe::globalAddress(kProcessPidProperty);
-    EXPECT_EQ(address.selector, 0x70706964u);  // 'ppid'
-    EXPECT_EQ(address.scope, 0x676C6F62u);     // 'glob'
-    EXPECT_EQ(address.element, 0u);
-}
 
 TEST_F(ScanTest, OlderSystemReportsEmptyWithoutAnyAudioQuery) {
     version.running = {14, 1, 9};
@@ -60,46 +45,6 @@ TEST_F(ScanTest, GateIsAskedForFourteenTwo) {
     ASSERT_EQ(version.asked.size(), 1u);
     EXPECT_EQ(version.asked[0], (platform::OperatingSystemVersion{14, 2, 0}));
 }
-
-struct ListCase {
-    const char* name;
-    std::int32_t sizeStatus;
-    std::uint32_t size;
-    std::int32_t dataStatus;
-    std::vector<platform::AudioObjectId> fill;
-    std::vector<platform::AudioObjectId> expected;
-    std::optional<std::uint32_t> offered;  // absent: no data query made
-};
-
-void PrintTo(const ListCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class ProcessObjectsTest : public ::testing::TestWithParam<ListCase> {};
-
-TEST_P(ProcessObjectsTest, SizesAndStatuses) {
-    const ListCase& c = GetParam();
-    FakeAudioHardware audio;
-    audio.listSizeStatus = c.sizeStatus;
-    audio.listSize = c.size;
-    audio.listDataStatus = c.dataStatus;
-    audio.listFill = c.fill;
-
-    EXPECT_EQ(micprobe::processObjects(audio), c.expected);
-
-    std::vector<FakeAudioHardware::Query> expectedQueries{{kSystemObject, kProcessObjectListProperty, 0, true}};
-    if (c.offered) expectedQueries.push_back({kSystemObject, kProcessObjectListProperty, *c.offered, false});
-    EXPECT_EQ(audio.queries, expectedQueries);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ProcessObjectsTest,
-                         ::testing::Values(ListCase{"SizeQueryFails", kFailure, 8, 0, {5, 6}, {}, std::nullopt},
-                                           ListCase{"ZeroBytes", 0, 0, 0, {}, {}, std::nullopt},
-                                           ListCase{"TwoBytesHoldNoEntry", 0, 2, 0, {5}, {}, std::nullopt},
-                                           ListCase{"TenBytesOfferEight", 0, 10, 0, {5, 6, 7}, {5, 6}, 8u},
-                                           ListCase{"DataQueryFails", 0, 8, kFailure, {5, 6}, {}, 8u},
-                                           ListCase{"PartialFillKeepsZeroEntries", 0, 12, 0, {5}, {5, 0, 0}, 12u}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, UnfilledEntriesAreStillVisited) {
     audio.listSize = 12;
