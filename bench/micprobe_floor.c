@@ -97,17 +97,22 @@ static void read_file(const char* path, void* into, size_t size) {
 int main(void) {
     struct sockaddr_un address = {.sun_family = AF_UNIX};
     const char* runtime = getenv("PULSE_RUNTIME_PATH");
-    if (runtime) snprintf(address.sun_path, sizeof address.sun_path, "%s/native", runtime);
+    if (runtime)
+        snprintf(address.sun_path, sizeof address.sun_path, "%s/native", runtime);
     else if ((runtime = getenv("XDG_RUNTIME_DIR")))
         snprintf(address.sun_path, sizeof address.sun_path, "%s/pulse/native", runtime);
-    else return 1;
+    else
+        return 1;
 
     char path[4096];
     uint8_t cookie[cookie_size] = {0};
     const char* config = getenv("XDG_CONFIG_HOME");
-    if (getenv("PULSE_COOKIE")) snprintf(path, sizeof path, "%s", getenv("PULSE_COOKIE"));
-    else if (config) snprintf(path, sizeof path, "%s/pulse/cookie", config);
-    else snprintf(path, sizeof path, "%s/.config/pulse/cookie", getenv("HOME") ? getenv("HOME") : "");
+    if (getenv("PULSE_COOKIE"))
+        snprintf(path, sizeof path, "%s", getenv("PULSE_COOKIE"));
+    else if (config)
+        snprintf(path, sizeof path, "%s/pulse/cookie", config);
+    else
+        snprintf(path, sizeof path, "%s/.config/pulse/cookie", getenv("HOME") ? getenv("HOME") : "");
     read_file(path, cookie, sizeof cookie);
     char machine_id[33] = {0};
     read_file("/etc/machine-id", machine_id, 32);
@@ -143,7 +148,8 @@ int main(void) {
         char bytes[CMSG_SPACE(sizeof credentials)];
     } control = {0};
     struct iovec part = {opening.bytes, opening.size};
-    struct msghdr message = {.msg_iov = &part, .msg_iovlen = 1, .msg_control = &control, .msg_controllen = sizeof control};
+    struct msghdr message = {
+        .msg_iov = &part, .msg_iovlen = 1, .msg_control = &control, .msg_controllen = sizeof control};
     control.header.cmsg_level = SOL_SOCKET;
     control.header.cmsg_type = SCM_CREDENTIALS;
     control.header.cmsg_len = CMSG_LEN(sizeof credentials);
