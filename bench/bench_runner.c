@@ -4,7 +4,7 @@
 // just before posix_spawn to just after wait4: no shell and no fork fall in
 // the span, and the runner itself is pinned to one processor (its children
 // with it). Outside the span it runs a command before each run (--before,
-// which must succeed), reads the run's standard output from a memory file,
+// which must succeed; a row may have its own), reads the run's standard output from a memory file,
 // checks the run's outcome and runs the row's own check. A round counts only
 // when every run of it was right; the table gives, per row, the median time
 // and peak resident memory (wait4's account) and the medians of the
@@ -13,7 +13,8 @@
 //
 //   bench_runner [--rounds N] [--warmup N] [--cpu N|none] [--timeout SECONDS]
 //                [--title TEXT] [--before ARGV... ;] ROW...
-//   ROW: --row NAME [--floor|--peer] [--status N] [--stdout-empty]
+//   ROW: --row NAME [--floor|--peer] [--env NAME=VALUE]... [--before ARGV... ;]
+//        [--status N] [--stdout-empty]
 //        [--stdout-pids "PID..."] [--stdout-has TEXT]... [--stdout-count TEXT N]
 //        [--check ARGV... ;] --run ARGV... ;
 #define _GNU_SOURCE
@@ -44,8 +45,10 @@ enum { most_rows = 16, most_texts = 8, most_pids = 256, most_failures_shown = 3 
 struct row {
     const char* name;
     enum role role;
-    char** run;    // ends with NULL, its program resolved on PATH
-    char** check;  // NULL when there is none
+    char** run;          // ends with NULL, its program resolved on PATH
+    char** check;        // NULL when there is none
+    char** before;       // the row's own command before each run, else the common one
+    char** environment;  // the runner's, with the row's --env in place
     int status;
     bool stdout_empty;
     bool pids_given;
@@ -102,6 +105,19 @@ static char** command_at(char** argv, int argc, int* at) {
     return words;
 }
 
+// A copy of `environment` with NAME=VALUE set.
+static char** with_variable(char** environment, char* assignment) {
+    const size_t name = (size_t)(strchr(assignment, '=') - assignment) + 1;
+    size_t count = 0;
+    while (environment[count]) ++count;
+    char** copy = calloc(count + 2, sizeof *copy);
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (strncmp(environment[i], assignment, name) != 0) copy[kept++] = environment[i];
+    copy[kept] = assignment;
+    return copy;
+}
+
 static long number(const char* text) {
     char* end = NULL;
     errno = 0;
@@ -133,13 +149,15 @@ static void parse(int argc, char** argv) {
             title = argv[++i];
         } else if (!strcmp(option, "--before") && has_value) {
             ++i;
-            before_each = command_at(argv, argc, &i);
+            *(row ? &row->before : &before_each) = command_at(argv, argc, &i);
         } else if (!row) {
             usage("an option that only a row takes, before any --row");
         } else if (!strcmp(option, "--floor")) {
             for (size_t r = 0; r + 1 < row_count; ++r)
                 if (rows[r].role == floor_row) usage("one floor row at most");
             row->role = floor_row;
+        } else if (!strcmp(option, "--env") && has_value && strchr(argv[i + 1], '=')) {
+            row->environment = with_variable(row->environment ? row->environment : environ, argv[++i]);
         } else if (!strcmp(option, "--peer")) {
             row->role = peer;
         } else if (!strcmp(option, "--status") && has_value) {
@@ -206,7 +224,7 @@ struct run_result {
 
 // One run of `words`, its standard output in stdout_file, timed around its
 // spawn and wait only.
-static struct run_result run_once(char** words, int output) {
+static struct run_result run_once(char** words, char** environment, int output) {
     struct run_result result = {0};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -226,7 +244,7 @@ static struct run_result run_once(char** words, int output) {
     struct timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t child = 0;
-    const int spawn_error = posix_spawn(&child, words[0], &actions, NULL, words, environ);
+    const int spawn_error = posix_spawn(&child, words[0], &actions, NULL, words, environment);
     int status = 0;
     struct rusage usage_of_child;
     if (spawn_error == 0) {
@@ -289,8 +307,10 @@ static void report_wrong(struct row* row, long round, const char* why, int statu
 
 // One checked run of ROW; its time, or NaN when anything about it was wrong.
 static double checked_run(struct row* row, long round, long* peak_kib) {
-    if (before_each) {
-        const struct run_result before = run_once(before_each, null_file);
+    char** before_run = row->before ? row->before : before_each;
+    char** environment = row->environment ? row->environment : environ;
+    if (before_run) {
+        const struct run_result before = run_once(before_run, environment, null_file);
         if (!before.spawned || before.status != 0) {
             report_wrong(row, round, "the command before it failed", before.status, (struct output){"", 0});
             return NAN;
@@ -298,14 +318,14 @@ static double checked_run(struct row* row, long round, long* peak_kib) {
     }
     rewind_file(stdout_file);
     rewind_file(stderr_file);
-    const struct run_result run = run_once(row->run, stdout_file);
+    const struct run_result run = run_once(row->run, environment, stdout_file);
     const struct output out = map_output(stdout_file);
     const struct output err = map_output(stderr_file);
     const char* fault = !run.spawned                ? "it could not be started"
                         : run.status != row->status ? "its exit status is not the expected one"
                                                     : stdout_fault(row, out);
     if (!fault && row->check) {
-        const struct run_result check = run_once(row->check, null_file);
+        const struct run_result check = run_once(row->check, environment, null_file);
         if (!check.spawned || check.status != 0) fault = "its check failed";
     }
     if (fault) report_wrong(row, round, fault, run.status, err);

@@ -146,6 +146,9 @@ TEST(BenchRunner, FailsEveryRoundWhoseOutcomeIsWrong) {
         {{"--stdout-count", "x", "2", "--run", "echo", "x x", ";"}, "| 0 |", 0},
         {{"--stdout-has", "y", "--run", "echo", "x", ";"}, "| 3 |", 1},
         {{"--check", "false", ";", "--run", "true", ";"}, "| 3 |", 1},
+        // A row's own environment and command before each run.
+        {{"--env", "BENCH_ROW=yes", "--stdout-has", "BENCH_ROW=yes", "--run", "env", ";"}, "| 0 |", 0},
+        {{"--before", "false", ";", "--run", "true", ";"}, "| 3 |", 1},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments{"--rounds", "2",       "--warmup", "1",    "--cpu", "none",  "--row",
