@@ -11,8 +11,14 @@
 // per-round ratios to the floor row and to each peer row, in Markdown. It
 // ends with status 1 when any run was wrong, 2 on a usage error.
 //
+// With --control the calling script does its own steps outside the span,
+// with its shell functions: before each run the runner writes
+// "before NAME" on descriptor 3, and after the run's own checks
+// "check STATUS NAME", one line each, and reads one line of answer on
+// standard input; any answer but "ok" fails the round.
+//
 //   bench_runner [--rounds N] [--warmup N] [--cpu N|none] [--timeout SECONDS]
-//                [--title TEXT] [--before ARGV... ;] ROW...
+//                [--title TEXT] [--before ARGV... ;] [--control] ROW...
 //   ROW: --row NAME [--floor|--peer] [--env NAME=VALUE]... [--before ARGV... ;]
 //        [--status N] [--stdout-empty]
 //        [--stdout-pids "PID..."] [--stdout-has TEXT]... [--stdout-count TEXT N]
@@ -70,6 +76,7 @@ static const char* title;
 static int cpu = -2;  // -2: the last processor allowed, -1: not pinned
 static int stdout_file = -1, stderr_file = -1, null_file = -1;
 static volatile pid_t running_child;
+static bool controlled;
 
 static void usage(const char* why) {
     fprintf(stderr, "bench_runner: %s\n", why);
@@ -147,6 +154,8 @@ static void parse(int argc, char** argv) {
             cpu = strcmp(argv[i], "none") ? (int)number(argv[i]) : -1;
         } else if (!strcmp(option, "--title") && has_value) {
             title = argv[++i];
+        } else if (!strcmp(option, "--control")) {
+            controlled = true;
         } else if (!strcmp(option, "--before") && has_value) {
             ++i;
             *(row ? &row->before : &before_each) = command_at(argv, argc, &i);
@@ -305,6 +314,21 @@ static void report_wrong(struct row* row, long round, const char* why, int statu
     fputc('\n', stderr);
 }
 
+// Asks the calling script to do STEP for ROW; whether it answered ok.
+static bool script_step(const char* step, const struct row* row, int status) {
+    if (!controlled) return true;
+    if (!strcmp(step, "before"))
+        dprintf(3, "before %s\n", row->name);
+    else
+        dprintf(3, "check %d %s\n", status, row->name);
+    char answer[64];
+    size_t size = 0;
+    for (char c; read(0, &c, 1) == 1 && c != '\n';)
+        if (size + 1 < sizeof answer) answer[size++] = c;
+    answer[size] = '\0';
+    return !strcmp(answer, "ok");
+}
+
 // One checked run of ROW; its time, or NaN when anything about it was wrong.
 static double checked_run(struct row* row, long round, long* peak_kib) {
     char** before_run = row->before ? row->before : before_each;
@@ -315,6 +339,10 @@ static double checked_run(struct row* row, long round, long* peak_kib) {
             report_wrong(row, round, "the command before it failed", before.status, (struct output){"", 0});
             return NAN;
         }
+    }
+    if (!script_step("before", row, 0)) {
+        report_wrong(row, round, "the script's step before it failed", 0, (struct output){"", 0});
+        return NAN;
     }
     rewind_file(stdout_file);
     rewind_file(stderr_file);
@@ -328,6 +356,7 @@ static double checked_run(struct row* row, long round, long* peak_kib) {
         const struct run_result check = run_once(row->check, environment, null_file);
         if (!check.spawned || check.status != 0) fault = "its check failed";
     }
+    if (!fault && !script_step("check", row, run.status)) fault = "the script's check failed";
     if (fault) report_wrong(row, round, fault, run.status, err);
     unmap_output(out);
     unmap_output(err);
@@ -382,6 +411,7 @@ static void print_table(const double* times, const double* peaks, const bool* co
 
 int main(int argc, char** argv) {
     parse(argc, argv);
+    if (controlled && fcntl(3, F_SETFD, FD_CLOEXEC) != 0) usage("--control needs descriptor 3 open");
     pin();
     stdout_file = memfd_create("bench-stdout", MFD_CLOEXEC);
     stderr_file = memfd_create("bench-stderr", MFD_CLOEXEC);

@@ -100,8 +100,10 @@ struct RunnerOutcome {
     std::string table;
 };
 
-RunnerOutcome runRunner(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), BENCH_RUNNER);
+// Runs the runner with `arguments`, or with `withRunner` false the command
+// they name.
+RunnerOutcome runRunner(std::vector<std::string> arguments, bool withRunner = true) {
+    if (withRunner) arguments.insert(arguments.begin(), BENCH_RUNNER);
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -172,6 +174,42 @@ TEST(BenchRunner, ACommandBeforeEachRunThatFailsFailsTheRound) {
                                     "--row", "floor", "--floor", "--run", "true", ";"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.table.find("0 of 2 rounds counted"), std::string::npos) << outcome.table;
+}
+
+// A script that does its own steps: its answers decide, and a round whose
+// check it refuses is not counted.
+TEST(BenchRunner, AControllingScriptsAnswersDecide) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* counted;
+    };
+    const Case cases[] = {
+        {"while read -r step rest <&4; do echo ok; done", 0, "2 of 2 rounds counted"},
+        {"while read -r step status rest <&4; do [ \"$step $status\" = \"check 0\" ] && echo no || echo ok; done", 1,
+         "0 of 2 rounds counted"},
+        {"while read -r step rest <&4; do [ \"$step\" = before ] && echo no || echo ok; done", 1,
+         "0 of 2 rounds counted"},
+    };
+    for (const auto& c : cases) {
+        // The script answers on the runner's standard input what the
+        // runner asks on its descriptor 3.
+        std::string command = std::string("coproc R { \"$0\" --control --rounds 2 --warmup 0 --cpu none ") +
+                              "--row floor --floor --run true \\; 3>&1 >\"$1\"; }; pid=$R_PID; exec 4<&${R[0]}; { " +
+                              c.script + "; } >&${R[1]}; wait $pid";
+        char tablePath[] = "/tmp/bench-runner-table-XXXXXX";
+        close(mkstemp(tablePath));
+        const auto outcome = runRunner({"/bin/bash", "-c", command, BENCH_RUNNER, tablePath}, false);
+        std::string table;
+        if (FILE* file = std::fopen(tablePath, "r")) {
+            char buffer[4096];
+            table.append(buffer, std::fread(buffer, 1, sizeof buffer, file));
+            std::fclose(file);
+        }
+        unlink(tablePath);
+        EXPECT_EQ(outcome.status, c.status) << c.script;
+        EXPECT_NE(table.find(c.counted), std::string::npos) << c.script << "\n" << table;
+    }
 }
 
 TEST(BenchRunner, UsageErrors) {

@@ -32,10 +32,3 @@ build_bench_package() {
         -DGNOME_EXTENSION_ZIPS=OFF
     step "Building $* in build-bench-package/" cmake --build build-bench-package -j "${JOBS:-$(nproc)}" --target "$@"
 }
-
-# The runner's options every benchmark shares: ROUNDS (and BENCH_CPU, the
-# processor to pin to; the last one allowed when unset).
-bench_runner_options() {
-    BENCH_OPTIONS=(--rounds "${ROUNDS:-${RUNS:-100}}")
-    [ -z "${BENCH_CPU:-}" ] || BENCH_OPTIONS+=(--cpu "$BENCH_CPU")
-}
