@@ -23,7 +23,7 @@ option(STATIC_RUNTIME "Link the programs with the C++ runtime built in (static l
 if(STATIC_RUNTIME AND NOT APPLE)
   if(NOT HAVE_STATIC_CXX_RUNTIME)
     message(FATAL_ERROR "STATIC_RUNTIME=ON, but the toolchain has no static libstdc++ or libgcc "
-                        "(on Debian: libstdc++-dev for the compiler); -DSTATIC_RUNTIME=OFF links the shared runtime")
+                        "(on Debian: the compiler's libstdc++-N-dev); -DSTATIC_RUNTIME=OFF links the shared runtime")
   endif()
   # A section per function and object, so that linking drops what the programs never use.
   add_compile_options(-ffunction-sections -fdata-sections)
