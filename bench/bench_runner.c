@@ -444,6 +444,9 @@ int main(int argc, char** argv) {
         }
     }
     print_table(times, peaks, counted, kept);
+    free(times);
+    free(peaks);
+    free(counted);
     for (size_t r = 0; r < row_count; ++r)
         if (rows[r].wrong) return 1;
     return 0;

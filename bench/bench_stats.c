@@ -53,7 +53,7 @@ bool bench_pids_match(const char* text, size_t size, const long* expected, size_
             found[seen++] = pid;
     }
     if (match && seen == count) {
-        memcpy(wanted, expected, count * sizeof *wanted);
+        if (count) memcpy(wanted, expected, count * sizeof *wanted);
         qsort(found, count, sizeof *found, compare_longs);
         qsort(wanted, count, sizeof *wanted, compare_longs);
         for (size_t i = 0; i < count; ++i)
