@@ -4,12 +4,13 @@
 // just before posix_spawn to just after wait4: no shell and no fork fall in
 // the span, and the runner itself is pinned to one processor (its children
 // with it). Outside the span it runs a command before each run (--before,
-// which must succeed; a row may have its own), reads the run's standard output from a memory file,
-// checks the run's outcome and runs the row's own check. A round counts only
-// when every run of it was right; the table gives, per row, the median time
-// and peak resident memory (wait4's account) and the medians of the
-// per-round ratios to the floor row and to each peer row, in Markdown. It
-// ends with status 1 when any run was wrong, 2 on a usage error.
+// which must succeed; a row may have its own), reads the run's standard
+// output from a memory file, checks the run's outcome and runs the row's
+// own check. A round counts only when every run of it was right; the table
+// gives, per row, the median time and peak resident memory (wait4's
+// account) and the medians of the per-round ratios to the floor row and to
+// each peer row, in Markdown. It ends with status 1 when any run was
+// wrong, 2 on a usage error.
 //
 // With --control the calling script does its own steps outside the span,
 // with its shell functions: before each run the runner writes
@@ -242,10 +243,11 @@ static struct run_result run_once(char** words, char** environment, int output) 
     posix_spawn_file_actions_adddup2(&actions, output == null_file ? null_file : stderr_file, 2);
     // The runner's own peak so far is not the child's: a child spawned with
     // a shared address space inherits its parent's peak when it executes.
-    int clear = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    // Writing 5 to clear_refs resets it to what is resident now.
+    const int clear = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
     if (clear >= 0) {
-        if (write(clear, "5", 1) != 1) {
-        }
+        const ssize_t written = write(clear, "5", 1);
+        (void)written;
         close(clear);
     }
     alarm((unsigned)timeout_seconds);
