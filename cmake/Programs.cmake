@@ -12,12 +12,17 @@ function(add_program name)
   add_executable(${name} ${name}/main.cpp)
   target_link_libraries(${name} PRIVATE ${name}_core ${arg_BACKEND} platform_posix ${arg_LIBRARIES})
   enable_warnings(${name})
-  if(STATIC_RUNTIME AND NOT APPLE)
-    # Loading the shared runtime is a good part of a short run's start-up;
-    # built in, only what the program uses is kept.
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
-  endif()
+  link_runtime_as_programs(${name})
   if(APPLE)
     sign_with_entitlements(${name})
+  endif()
+endfunction()
+
+# The runtime as the programs link it: built in with STATIC_RUNTIME, where
+# loading the shared one would be a good part of a short run's start-up, and
+# only what the program uses kept. The benchmarks' floors link the same way.
+function(link_runtime_as_programs target)
+  if(STATIC_RUNTIME AND NOT APPLE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endif()
 endfunction()
