@@ -135,6 +135,16 @@ for case in "${CASES[@]}"; do
     check "$name: the X window keeps the focus" x_front_focused
 done
 
+# The X11 backend alone (only DISPLAY names the desktop) sees the X windows
+# of sway's XWayland, not the Wayland window in front of them: no answer, and
+# the X window behind is not raised. XWayland is told by facts that hold
+# whatever a release names its outputs.
+sway_msg "[pid=$WBACK] focus"
+WAYLAND_DISPLAY= SWAYSOCK= XDG_RUNTIME_DIR= DISPLAY=$SWAY_X_DISPLAY \
+    expect_status "X11 alone under XWayland, a Wayland window in front" 1 "$NOBODY"
+check "X11 alone under XWayland: the Wayland window keeps the focus" focused_is "$WBACK"
+focus_x_front
+
 # The compositor's XWayland stopped: the X window's owner cannot be asked, so
 # nothing behind it is an answer, and the Wayland window is not focused.
 XWAYLAND=$(sway_xwayland_pid)

@@ -150,7 +150,7 @@ XcbDesktop::~XcbDesktop() = default;
 std::unique_ptr<XcbDesktop> XcbDesktop::open(MonotonicClock::time_point limit) {
     std::unique_ptr<XcbDesktop> desktop(new XcbDesktop);
     desktop->limit_ = limit;
-    auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
+    auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id, &xwaylandExtension}, kEveryAtom);
     if (!link) return nullptr;
     desktop->state_ = std::make_unique<RunState>(std::move(link));
     RunState& c = *desktop->state_;
