@@ -197,8 +197,12 @@ gnome_stop_shell
 
 # --- the shell without the extension --------------------------------------------
 start_shell bare --no-extension
+open_window x --title behind || fail "an X window opens"
 open_window wayland --title lonely || fail "a Wayland window opens"
 expect_at_once "the extension not installed"
+# The X11 backend alone (only DISPLAY names the desktop) sees the X window of
+# the shell's XWayland, not the Wayland window in front of it: no answer.
+WAYLAND_DISPLAY= XDG_RUNTIME_DIR= expect_status "X11 alone under XWayland, a Wayland window in front" 1 "$NOBODY"
 
 # Another process takes the extension's name and answers as it would.
 e2e_spawn gjs -c "$(gnome_impostor_script "$WINDOW_PID")" >"$E2E_DIR/impostor.log" 2>>"$E2E_DIR/clients.log"
