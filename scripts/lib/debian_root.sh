@@ -5,7 +5,8 @@
 # that the kernel's process files (/proc/PID/exe, ...) read as they do on a
 # machine of that release.
 #   debian_root_sources RELEASE          its apt source lines, for mmdebstrap
-#   debian_root_make FOLDER RELEASE PACKAGE...
+#   debian_root_make FOLDER RELEASE PACKAGE...   (DEBIAN_ROOT_OPTIONS: more
+#                                                mmdebstrap options)
 #   debian_root_copy_tree FOLDER PATH      the tracked tree, as PATH inside
 #   debian_root_run FOLDER COMMAND...      as root, in the root; the status is the command's
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
@@ -41,12 +42,14 @@ debian_root_make() {
     mkdir -p "$(dirname "$folder")"
     # --variant=apt: the essential packages and apt, then only what is named.
     # Its status lines name each stage as the download and installs go.
+    # mount: the umount that debian_root_run leaves the machine's root with.
     local packages
-    packages=$(IFS=,; echo "$*")
+    packages=$(IFS=,; echo "mount,$*")
     STEP_SHOW='^I: (downloading|extracting|installing|success)|^E: ' \
-        step_shown "Making a Debian $release root in $folder/ with $# packages" \
-        mmdebstrap --variant=apt --aptopt='Acquire::Retries "3"' --include="$packages" \
-        "$release" "$folder" "${sources[@]}"
+        step_shown "Making a Debian $release root in $folder/ with $(($# + 1)) packages" \
+        mmdebstrap --variant=apt --aptopt='Acquire::Retries "3"' --dpkgopt=force-unsafe-io \
+        ${DEBIAN_ROOT_OPTIONS[@]+"${DEBIAN_ROOT_OPTIONS[@]}"} --include="$packages" \
+        "$release" "$folder" "${sources[@]}" </dev/null
 }
 
 debian_root_copy_tree() {
