@@ -7,7 +7,7 @@
 #   debian_root_sources RELEASE          its apt source lines, for mmdebstrap
 #   debian_root_make FOLDER RELEASE PACKAGE...   (DEBIAN_ROOT_OPTIONS: more
 #                                                mmdebstrap options)
-#   debian_root_copy_tree FOLDER PATH      the tracked tree, as PATH inside
+#   debian_root_copy_tree FOLDER PATH      the tree as git has it, as PATH inside
 #   debian_root_run FOLDER COMMAND...      as root, in the root; the status is the command's
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/tree.sh"
@@ -52,9 +52,12 @@ debian_root_make() {
         "$release" "$folder" "${sources[@]}" </dev/null
 }
 
+# The copy is a git repository of its own whose index holds every file, so
+# that what reads the tree from git there (scripts/package) finds it whole.
 debian_root_copy_tree() {
     rm -rf "${1:?}/${2:?}"
     export_tree "$1/$2"
+    git -C "$1/$2" init -q && git -C "$1/$2" add -A
 }
 
 debian_root_run() {
