@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "procfs_x_server_process.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <set>
 
 #include "netlink_unix_sockets.h"
+#include "posix_unique_fd.h"
 #include "posix_unix_socket.h"
 #include "procfs_open_sockets.h"
 #include "procfs_process_cache.h"
@@ -19,9 +21,14 @@ std::vector<pid_t> serverProcessesOf(int fd) {
     if (!ours || ours->peer == 0) return {};
     const std::set<SocketInode> other{ours->peer};
     // An X server that listens itself serves what it accepted: one look at
-    // its descriptors rather than a walk of every process.
-    if (const auto listener = peerProcessId(fd); listener && openSocketsAmong(*listener, other, 1) == 1)
-        return {*listener};
+    // its descriptors rather than a walk of every process. One whose
+    // descriptors we may not read (an X server of root's) hides what it
+    // handed on as well: no walk then.
+    if (const auto listener = peerProcessId(fd)) {
+        if (openSocketsAmong(*listener, other, 1) == 1) return {*listener};
+        const std::string descriptors = "/proc/" + std::to_string(*listener) + "/fd";
+        if (!UniqueFd(open(descriptors.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) return {};
+    }
     const auto holders = holdersOfSockets(other);
     const auto found = holders.find(ours->peer);
     if (found == holders.end()) return {};

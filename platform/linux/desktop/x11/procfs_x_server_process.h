@@ -16,7 +16,8 @@ namespace platform {
 
 // The processes that hold the other end of the local stream connection `fd`:
 // the listener alone when it holds it, else every holder; none when the
-// connection is not local, or its other end is in no process we may look at.
+// connection is not local, its listener's descriptors may not be read, or
+// its other end is in no process we may look at.
 std::vector<pid_t> serverProcessesOf(int fd);
 
 // Whether the executable at `path` (as /proc/PID/exe names it) is XWayland's.
