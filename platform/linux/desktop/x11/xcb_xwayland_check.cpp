@@ -25,11 +25,9 @@ void XWaylandCheck::step() {
             if (link_.extension(&xwaylandExtension)) return finish(true);
             const bool randr = link_.extension(&xcb_randr_id) != nullptr;
             if (link_.failed()) return finish(std::nullopt);
-            // Sent before the look at the kernel's tables, which its reply overlaps.
-            if (randr) resources_ = xcb_randr_get_screen_resources_current(link_.connection(), link_.root());
-            if (servedByXwayland(xcb_get_file_descriptor(link_.connection())) == true) return finish(true);
             // XWayland always has RandR.
             if (!randr) return finish(false);
+            resources_ = xcb_randr_get_screen_resources_current(link_.connection(), link_.root());
             stage_ = Stage::resources;
             return;
         }
@@ -59,7 +57,8 @@ void XWaylandCheck::step() {
                 if (!insideReply(output.get(), replySize(output.get()), text, length)) return finish(std::nullopt);
                 if (std::string_view(text, length).starts_with("XWAYLAND")) xwayland = true;
             }
-            return finish(xwayland);
+            // The kernel's tables last: they may take a walk of every process.
+            return finish(xwayland || servedByXwayland(xcb_get_file_descriptor(link_.connection())) == true);
         }
         case Stage::done:
             return;

@@ -15,11 +15,12 @@ extern xcb_extension_t xwaylandExtension;
 
 // Whether an X server is XWayland, which shows only the X clients of a
 // Wayland session. Any one of these facts says so: the server has the
-// XWAYLAND extension; the process that serves the connection (the kernel's
-// socket table) runs Xwayland; its RandR outputs are named "XWAYLAND…", as
-// releases before 24 name them (later ones take the compositor's names). The
-// first two hold whatever a release calls its outputs; the last is for a
-// server whose process we cannot see (over TCP, in another namespace).
+// XWAYLAND extension (XWayland 23.1 on); its RandR outputs are named
+// "XWAYLAND…", as releases before 24.1 name them (later ones take the
+// compositor's names); the process that serves the connection (the kernel's
+// socket table) runs Xwayland. The first and last hold whatever a release
+// calls its outputs; they are asked in the order of their cost, the
+// kernel's tables last, as they may take a walk of every process.
 // Asked on a link opened with RandR and the XWAYLAND extension among its
 // extensions, one question a step, so that the caller's own questions go in
 // the same round trips.
