@@ -2,6 +2,7 @@
 #include "posix_folder_listing.h"
 
 #include <dirent.h>
+#include <sys/types.h>
 
 #include <cerrno>
 

@@ -22,7 +22,8 @@ _step_run() {
     set -o pipefail
     mkdir -p "$STEP_LOG_DIR"
     local log
-    log="$STEP_LOG_DIR/$(tr -cs 'A-Za-z0-9' '-' <<<"$name" | sed 's/^-*//; s/-*$//').log"
+    # The name's first words: a file name holds at most 255 bytes.
+    log="$STEP_LOG_DIR/$(tr -cs 'A-Za-z0-9' '-' <<<"$name" | cut -c1-120 | sed 's/^-*//; s/-*$//').log"
     echo "==> $name"
     local started=$SECONDS status=0
     if [ "$mode" = shown ]; then

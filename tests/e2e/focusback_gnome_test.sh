@@ -5,12 +5,13 @@
 # believes only the extension that runs inside the compositor.
 # The extension is installed by focusback-gnome-setup from the build's staged
 # variants, and lets the test's gdbus call it beside the built focusback.
-#   focusback_gnome_test.sh FOCUSBACK XCB_TEST_WINDOW WAYLAND_TEST_WINDOW GNOME_SETUP EXTENSION_FOLDERS
+#   focusback_gnome_test.sh FOCUSBACK XCB_TEST_WINDOW WAYLAND_TEST_WINDOW GNOME_SETUP EXTENSION_FOLDERS XWAYLAND_VERDICT
 FOCUSBACK=$1
 XCB_TEST_WINDOW=$2
 WAYLAND_TEST_WINDOW=$3
 GNOME_SETUP=$4
 GNOME_EXTENSION_FOLDERS=$5
+XWAYLAND_VERDICT=$6
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/gnome_shell.sh"
 source "$(dirname "$0")/lib/focusback_case.sh"
@@ -197,8 +198,14 @@ gnome_stop_shell
 
 # --- the shell without the extension --------------------------------------------
 start_shell bare --no-extension
+open_window x --title behind || fail "an X window opens"
 open_window wayland --title lonely || fail "a Wayland window opens"
 expect_at_once "the extension not installed"
+# The X11 backend alone (only DISPLAY names the desktop) sees the X window of
+# the shell's XWayland, not the Wayland window in front of it: no answer.
+said=$("$XWAYLAND_VERDICT" "$DISPLAY")
+check "the XWayland check knows the shell's XWayland (said $said)" test "$said" = xwayland
+WAYLAND_DISPLAY= XDG_RUNTIME_DIR= expect_status "X11 alone under XWayland, a Wayland window in front" 1 "$NOBODY"
 
 # Another process takes the extension's name and answers as it would.
 e2e_spawn gjs -c "$(gnome_impostor_script "$WINDOW_PID")" >"$E2E_DIR/impostor.log" 2>>"$E2E_DIR/clients.log"

@@ -4,11 +4,12 @@
 # activates, what it passes over (minimised, other desktops, transparent,
 # kept-above, docks and notifications), that its scripts are unloaded, and
 # that it never answers from a partial view or a bus name that is not KWin's.
-#   focusback_kwin_test.sh FOCUSBACK WAYLAND_TEST_WINDOW XCB_TEST_WINDOW SILENT_BUS_NAME
+#   focusback_kwin_test.sh FOCUSBACK WAYLAND_TEST_WINDOW XCB_TEST_WINDOW SILENT_BUS_NAME XWAYLAND_VERDICT
 FOCUSBACK=$1
 WAYLAND_TEST_WINDOW=$2
 XCB_TEST_WINDOW=$3
 SILENT_BUS_NAME=$4
+XWAYLAND_VERDICT=$5
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/kwin_server.sh"
 source "$(dirname "$0")/lib/focusback_case.sh"
@@ -123,6 +124,8 @@ check "a dock and a notification in front: front is active" active_is front
 # --- never a partial view -----------------------------------------------------
 # The X11 backend alone under XWayland sees only the X windows: it must not answer.
 kwin_eval "$ACTIVATE activate(\"front\"); out(1);" >/dev/null
+said=$("$XWAYLAND_VERDICT" "$DISPLAY")
+check "the XWayland check knows KWin's XWayland (said $said)" test "$said" = xwayland
 WAYLAND_DISPLAY= XDG_RUNTIME_DIR= expect_status "X11 alone under XWayland, a Wayland window in front" 1 "$NOBODY"
 check "it ends at once" test "$ELAPSED_MS" -lt 700
 check "nothing was activated" active_is front

@@ -3,10 +3,11 @@
 # focusback on a real sway, headless, as an unprivileged user: what it
 # focuses, what it passes over (the scratchpad, other workspaces), and that a
 # Wayland session is never answered from a partial or a silent interface.
-#   focusback_sway_test.sh FOCUSBACK WAYLAND_TEST_WINDOW XCB_TEST_WINDOW
+#   focusback_sway_test.sh FOCUSBACK WAYLAND_TEST_WINDOW XCB_TEST_WINDOW XWAYLAND_VERDICT
 FOCUSBACK=$1
 WAYLAND_TEST_WINDOW=$2
 XCB_TEST_WINDOW=$3
+XWAYLAND_VERDICT=$4
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/test_user.sh"
 source "$(dirname "$0")/lib/sway_server.sh"
@@ -134,6 +135,21 @@ for case in "${CASES[@]}"; do
     DISPLAY=$display expect_status "$name" "$status" "$argument"
     check "$name: the X window keeps the focus" x_front_focused
 done
+
+# The X11 backend alone (only DISPLAY names the desktop) sees the X windows
+# of sway's XWayland, not the Wayland window in front of them: no answer, and
+# the X window behind is not raised. XWayland is told by facts that hold
+# whatever a release names its outputs.
+for row in "sway's XWayland|$SWAY_X_DISPLAY|xwayland" "another live X server, Xvfb|$OTHER_X|x11"; do
+    IFS='|' read -r name display verdict <<<"$row"
+    said=$("${AS_TEST_USER[@]}" "$XWAYLAND_VERDICT" "$display")
+    check "$name: the XWayland check says $verdict (said $said)" test "$said" = "$verdict"
+done
+sway_msg "[pid=$WBACK] focus"
+WAYLAND_DISPLAY= SWAYSOCK= XDG_RUNTIME_DIR= DISPLAY=$SWAY_X_DISPLAY \
+    expect_status "X11 alone under XWayland, a Wayland window in front" 1 "$NOBODY"
+check "X11 alone under XWayland: the Wayland window keeps the focus" focused_is "$WBACK"
+focus_x_front
 
 # The compositor's XWayland stopped: the X window's owner cannot be asked, so
 # nothing behind it is an answer, and the Wayland window is not focused.

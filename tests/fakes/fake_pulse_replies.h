@@ -34,8 +34,8 @@ struct StreamFields {
     std::uint32_t client = kNoIndex;
     std::uint32_t source = 0;
     bool corked = false;
-    std::optional<std::string> resampleMethod;
-    Properties properties;
+    std::optional<std::string> resampleMethod{};
+    Properties properties{};
 };
 
 inline std::string streamEntry(std::uint32_t version, const StreamFields& s) {
@@ -53,12 +53,12 @@ inline std::string streamEntry(std::uint32_t version, const StreamFields& s) {
 struct SourceFields {
     std::uint32_t index = 0;
     std::uint32_t monitorOf = kNoIndex;
-    Properties properties;
-    std::uint32_t ports = 0;                 // written
-    std::optional<std::uint32_t> portCount;  // said, when it is not `ports`
+    Properties properties{};
+    std::uint32_t ports = 0;                   // written
+    std::optional<std::uint32_t> portCount{};  // said, when it is not `ports`
     std::uint32_t portAvailable = 2;
     std::uint8_t formats = 1;
-    std::optional<std::uint8_t> formatCount;
+    std::optional<std::uint8_t> formatCount{};
 };
 
 inline std::string sourceEntry(std::uint32_t version, const SourceFields& s) {

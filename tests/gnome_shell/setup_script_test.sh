@@ -21,10 +21,16 @@ verdict() {  # verdict NAME OK [DETAIL]
 # version (empty: no gnome-shell) | options | status | variant installed (- for none) | what it says
 cases=(
     "GNOME Shell 43.9||0|gnome-43|installed the gnome-43 variant"
+    "GNOME Shell 44.1||0|gnome-43|installed the gnome-43 variant"
+    "GNOME Shell 45.0||0|gnome-45|installed the gnome-45 variant"
+    "GNOME Shell 46.4||0|gnome-45|installed the gnome-45 variant"
     "GNOME Shell 48.2||0|gnome-45|installed the gnome-45 variant"
-    "GNOME Shell 44.1||1|-|tried on GNOME 43 only"
-    "GNOME Shell 44.1|--force|0|gnome-43|not among the versions"
-    "GNOME Shell 50.alpha||1|-|tried on GNOME 48 only"
+    "GNOME Shell 49.1||0|gnome-45|installed the gnome-45 variant"
+    "GNOME Shell 51.0||0|gnome-45|installed the gnome-45 variant"
+    "GNOME Shell 42.9||1|-|serves GNOME 43, 44 only"
+    "GNOME Shell 42.9|--force|0|gnome-43|not among the versions"
+    "GNOME Shell 52.alpha||1|-|serves GNOME 45, 46, 47, 48, 49, 50, 51 only"
+    "GNOME Shell 52.alpha|--force|0|gnome-45|not among the versions"
     "||1|-|gnome-shell is not installed"
     "GNOME Shell 43.9|--bogus|64|-|usage"
 )

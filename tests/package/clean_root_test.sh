@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes a clean Debian 12 root with mmdebstrap (apt and the essential
-# packages only), installs the package in it with apt, which brings its
+# Makes a clean root of this machine's Debian release, the one the package
+# was built on, with mmdebstrap (apt and the essential packages only, from
+# the archive this machine's apt uses), installs the package in it with apt, which brings its
 # declared dependencies and nothing of this machine's, and runs both
 # programs there: no sound server, no desktop. Skipped, saying so, where the
 # Debian archive cannot be reached or without root. Sourced after harness.sh.
 # It takes about 20 s where the archive is near.
 #   clean_root_test PACKAGE.deb
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/debian_root.sh"
+
 clean_root_test() {
-    local deb root log=$E2E_DIR/mmdebstrap.log
+    local deb root log=$E2E_DIR/mmdebstrap.log release sources
     deb=$(realpath "$1")
+    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
     if [ "$(id -u)" -ne 0 ]; then
         echo "skipped: a clean root needs root"
         return 0
     fi
     root=$E2E_DIR/clean-root
-    echo "# making a clean bookworm root with mmdebstrap and installing $(basename "$deb") in it"
+    mapfile -t sources < <(debian_root_sources "$release")
+    echo "# making a clean $release root with mmdebstrap and installing $(basename "$deb") in it"
     local started=$SECONDS
     if ! timeout 600 mmdebstrap --variant=apt --include="$deb" \
-        --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount bookworm "$root" >"$log" 2>&1; then
+        --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount "$release" "$root" "${sources[@]}" \
+        </dev/null >"$log" 2>&1; then
         if grep -qiE 'Temporary failure resolving|Could not resolve|Could not connect|Network is unreachable|Failed to fetch|Connection timed out' "$log"; then
             echo "skipped: the Debian archive cannot be reached: $(grep -m1 -iE 'resolv|connect|unreachable|fetch|timed out' "$log")"
             return 0
@@ -26,7 +32,7 @@ clean_root_test() {
         fail "mmdebstrap makes a clean root with the package" "$(tail -15 "$log")"
         return 0
     fi
-    pass "mmdebstrap makes a clean bookworm root with the package ($((SECONDS - started)) s)"
+    pass "mmdebstrap makes a clean $release root with the package ($((SECONDS - started)) s)"
 
     # The programs as a caller runs them: a cleared environment, /proc mounted.
     # shellcheck disable=SC2016 # expanded by the inner sh

@@ -5,7 +5,7 @@
 # recorder), finds their manual pages, the GNOME Shell extension's variants
 # and the one for all users, runs focusback-gnome-setup as a new user would,
 # and removes the package again unless it was installed before. Then installs
-# it in a clean Debian 12 root. Needs root.
+# it in a clean root of this machine's Debian release. Needs root.
 #   deb_install_test.sh PACKAGE.deb
 cd "$(dirname "$0")/../.."
 source tests/e2e/lib/harness.sh
@@ -70,9 +70,19 @@ for variant in gnome-43 gnome-45; do
     }
     check "the $variant extension is installed whole in $folder" whole_extension
 done
-# GNOME's folder for all users holds the variant of Debian 12's GNOME 43.
-check "the gnome-43 variant is installed for all users" \
-    diff -r "$extensions/gnome-43/windows@focusback" /usr/share/gnome-shell/extensions/windows@focusback
+# GNOME's folder for all users holds one of the variants, the one that
+# serves this release's GNOME where the machine has it.
+system_copy=/usr/share/gnome-shell/extensions/windows@focusback
+one_variant() {
+    diff -r "$extensions/gnome-43/windows@focusback" "$system_copy" >/dev/null ||
+        diff -r "$extensions/gnome-45/windows@focusback" "$system_copy" >/dev/null
+}
+check "a variant is installed for all users" one_variant
+if command -v gnome-shell >/dev/null; then
+    gnome_major=$(gnome-shell --version | grep -o '[0-9][0-9]*' | head -1)
+    check "the copy for all users serves this machine's GNOME $gnome_major" \
+        jq -e --arg major "$gnome_major" '.["shell-version"] | index($major)' "$system_copy/metadata.json"
+fi
 
 # A new user on this machine's GNOME: the copy for all users fits, so the
 # script enables it, in the user's settings, and says to log out once.

@@ -59,11 +59,20 @@ kwin_has_scripting() {
     dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 }
 
-# KWin starts XWayland as its child, with the display as its first argument.
+# KWin makes the X display's socket itself and holds it, XWayland running or
+# not (KWin 6 starts XWayland only when the first X client connects): the
+# display is the one whose socket a process of KWin's holds, from the
+# kernel's socket table. The first client then has XWayland started.
 kwin_find_xwayland() {
-    local args
-    args=$(ps --ppid "$KWIN_PID" -o args= 2>/dev/null | grep -m1 -o '^[^ ]*Xwayland :[0-9]*') || return 1
-    KWIN_XWAYLAND_DISPLAY=${args##* }
+    local pid inodes="" display
+    for pid in "$KWIN_PID" $(ps --ppid "$KWIN_PID" -o pid= 2>/dev/null); do
+        inodes+=" $(find "/proc/$pid/fd" -lname 'socket:*' -printf '%l ' 2>/dev/null | tr -dc '0-9 ')"
+    done
+    display=$(awk -v inodes="$inodes" '
+        BEGIN { n = split(inodes, list, " "); for (i = 1; i <= n; i++) held[list[i]] = 1 }
+        $7 in held && $8 ~ /\/tmp\/\.X11-unix\/X[0-9]+$/ { sub(/.*X/, "", $8); print $8; exit }' /proc/net/unix)
+    [ -n "$display" ] || return 1
+    KWIN_XWAYLAND_DISPLAY=:$display
     DISPLAY=$KWIN_XWAYLAND_DISPLAY xprop -root >/dev/null 2>&1
 }
 

@@ -186,7 +186,7 @@ struct XcbDesktop final : DesktopSession {
 
 std::unique_ptr<DesktopSession> connectXcbDesktop(MonotonicClock::time_point start) {
     auto limit = std::make_unique<MonotonicClock::time_point>(start);
-    auto link = XcbLink::open(*limit, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
+    auto link = XcbLink::open(*limit, {&xcb_res_id, &xcb_randr_id, &xwaylandExtension}, kEveryAtom);
     if (!link) return nullptr;
     auto desktop = std::make_unique<XcbDesktop>(std::move(limit), std::move(link));
     XcbDesktop& c = *desktop;

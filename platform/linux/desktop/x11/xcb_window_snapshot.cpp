@@ -264,15 +264,15 @@ std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const Batch& batch) {
     }
     const auto searched = searchDown(unknown);
     std::vector<xcb_window_t> found;
+    const auto deliver = [&](xcb_window_t client) {
+        if (delivered_.insert(client).second) found.push_back(client);
+    };
     for (const xcb_window_t top : batch.tops) {
-        std::vector<xcb_window_t> held;
-        if (clientSet_.count(top)) held.push_back(top);
+        if (clientSet_.count(top)) deliver(top);
         if (const auto under = heldBy_.find(top); under != heldBy_.end())
-            held.insert(held.end(), under->second.begin(), under->second.end());
+            for (const xcb_window_t client : under->second) deliver(client);
         if (const auto under = searched.find(top); under != searched.end())
-            held.insert(held.end(), under->second.begin(), under->second.end());
-        for (const xcb_window_t client : held)
-            if (delivered_.insert(client).second) found.push_back(client);
+            for (const xcb_window_t client : under->second) deliver(client);
     }
     return found;
 }

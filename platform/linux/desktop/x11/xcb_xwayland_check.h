@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 
 #include <optional>
 #include <vector>
@@ -9,10 +10,20 @@
 
 namespace platform {
 
+// XWayland's own extension (XWayland 23.1 and later); ask it at open.
+extern xcb_extension_t xwaylandExtension;
+
 // Whether an X server is XWayland, which shows only the X clients of a
-// Wayland session: its RandR outputs are named "XWAYLAND…". Asked on a link
-// opened with RandR among its extensions, one question a step, so that the
-// caller's own questions go in the same round trips.
+// Wayland session. Any one of these facts says so: the server has the
+// XWAYLAND extension (XWayland 23.1 on); its RandR outputs are named
+// "XWAYLAND…", as releases before 24.1 name them (later ones take the
+// compositor's names); the process that serves the connection (the kernel's
+// socket table) runs Xwayland. The first and last hold whatever a release
+// calls its outputs; they are asked in the order of their cost, the
+// kernel's tables last, as they may take a walk of every process.
+// Asked on a link opened with RandR and the XWAYLAND extension among its
+// extensions, one question a step, so that the caller's own questions go in
+// the same round trips.
 class XWaylandCheck {
 public:
     explicit XWaylandCheck(XcbLink& link) : link_(link) {}
@@ -24,10 +35,11 @@ public:
 
 private:
     enum class Stage { start, resources, outputs, done };
+    void finish(std::optional<bool> verdict);
     XcbLink& link_;
     Stage stage_ = Stage::start;
     std::optional<bool> verdict_;
-    xcb_randr_get_screen_resources_current_cookie_t resources_{};
+    std::optional<xcb_randr_get_screen_resources_current_cookie_t> resources_;
     std::vector<xcb_randr_get_output_info_cookie_t> outputs_;
 };
 
