@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# What the benchmark scripts share around bench_runner (build-bench/bench/).
+# What the benchmark scripts share around bench_runner (build-bench/tests/bench/).
 #   bench_runner_options          sets BENCH_OPTIONS from ROUNDS (RUNS too)
 #                                 and BENCH_CPU (the processor to pin to; the
 #                                 last one allowed when unset)
@@ -21,7 +21,7 @@ bench_controlled() {
     # The runner's table goes where the script's output goes; its questions
     # come on the coprocess's pipe.
     exec {table}>&1
-    coproc BENCH_RUNNER_CONTROL { "$PWD/build-bench/bench/bench_runner" --control "$@" 3>&1 >&"$table"; }
+    coproc BENCH_RUNNER_CONTROL { "$PWD/build-bench/tests/bench/bench_runner" --control "$@" 3>&1 >&"$table"; }
     runner=$BENCH_RUNNER_CONTROL_PID
     exec {answers}>&"${BENCH_RUNNER_CONTROL[1]}"
     while read -r step status row <&"${BENCH_RUNNER_CONTROL[0]}"; do
