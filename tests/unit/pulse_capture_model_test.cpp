@@ -63,6 +63,7 @@ TEST(PulseCaptureModelTest, RunningInputNeedsALiveStreamOfACaptureSource) {
         const char* name;
         RecordingStream stream;
         bool running;
+        bool pipeWire = false;
     };
     RecordingStream corked = streamOf(10), meter = streamOf(10), meterByProperty = streamOf(10);
     corked.corked = true;
@@ -75,11 +76,15 @@ TEST(PulseCaptureModelTest, RunningInputNeedsALiveStreamOfACaptureSource) {
         {"not connected", streamOf(10, kNoIndex), false},
         {"unknown source", streamOf(10, 99), false},
         {"level meter", meter, false},
-        {"level meter by property", meterByProperty, false},
+        {"level meter by the server's resampler on PipeWire", meter, false, true},
+        // Only pipewire-pulse makes the property's stream carry peaks.
+        {"the property on PulseAudio, which sends samples", meterByProperty, true},
+        {"level meter by property on PipeWire", meterByProperty, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerSnapshot snapshot = pulseServer();
+        snapshot.serverIsPipeWire = c.pipeWire;
         snapshot.clients = {{10, localClaim(700, "parecord")}};
         snapshot.streams = {c.stream};
         const auto processes = captureProcesses(snapshot, FakeLocalHost());
