@@ -23,6 +23,9 @@
 
 namespace {
 
+// A deadline no walk of the test's reaches.
+const auto kLongAfter = std::chrono::steady_clock::now() + std::chrono::hours(1);
+
 namespace fs = std::filesystem;
 
 TEST(ProcfsProcessPathTest, ReadsTheExecutableWithItsZeroByte) {
@@ -206,7 +209,8 @@ TEST(NetlinkUnixSocketsTest, FindsTheClientsOfAListenerByItsFile) {
     };
     std::map<platform::SocketInode, std::set<std::int32_t>> holders;
     // The child closes one of the two after fork: wait until the kernel shows it.
-    for (int tries = 0; tries < 500 && heldByChild(holders = platform::holdersOfSockets(clients)) != 1; ++tries)
+    for (int tries = 0; tries < 500 && heldByChild(holders = *platform::holdersOfSockets(clients, kLongAfter)) != 1;
+         ++tries)
         usleep(2000);
     ASSERT_EQ(holders.size(), 2u);
     for (const auto& [socket, pids] : holders) {
@@ -256,7 +260,9 @@ TEST(ProcfsOpenSocketsTest, FindsEachHolderAmongManyProcesses) {
     expected[0x7FFFFFF0u] = {};  // no such socket
     std::set<platform::SocketInode> sockets;
     for (const auto& held : expected) sockets.insert(held.first);
-    EXPECT_EQ(platform::holdersOfSockets(sockets), expected);
+    EXPECT_EQ(platform::holdersOfSockets(sockets, kLongAfter), expected);
+    EXPECT_EQ(platform::holdersOfSockets(sockets, std::chrono::steady_clock::now()), std::nullopt)
+        << "a walk that cannot end by its deadline gives no holder at all";
 
     for (const pid_t child : children) {
         kill(child, SIGKILL);
