@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -99,14 +100,41 @@ private:
     std::optional<FileIdentity> file_;
 };
 
+// What one look at the server needs, and the run's deadline that bounds it all.
+struct ServerLook {
+    std::string socketPath;
+    protocol::Cookie cookie;
+    std::optional<std::string> machineId;
+    std::chrono::steady_clock::time_point deadline;
+    std::function<bool()> mayRetry;
+    std::optional<pulse::ServerSnapshot> take(const pulse::SnapshotOptions& options = {}) const {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+        return pulse::takeServerSnapshot(socketPath, cookie, machineId, left, mayRetry, options);
+    }
+};
+
 // A client that records under a pid the kernel does not confirm is still
-// someone's: where the socket table leaves no doubt whose, that process is
-// reported, named by its own records, never by the client's claims.
-void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const std::set<SocketInode>& connections,
-                          const pulse::ConnectionAccount& account) {
-    auto holders = holdersOfSockets(connections);
-    std::erase_if(holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
-    for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(holders, account)) {
+// someone's: the processes holding the connections that no confirmed claim
+// accounts for are reported, named by their own records, never by the
+// clients' claims. The socket table is read first and the clients listed
+// again after it, so that every connection the table shows, a client that
+// came meanwhile included, is one of the clients the second list accounts
+// for (the server lists a connection as a client once it has accepted it,
+// and it accepts in order). False when the run's deadline passed first.
+bool addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const ServerLook& look,
+                          const ServerSockets& sockets, const std::shared_ptr<ProcfsProcessCache>& cache) {
+    const auto connections = sockets.clients();
+    auto again = look.take();
+    if (!again) return false;
+    const ProcfsLocalHost host(cache, connections, look.machineId, sockets.file());
+    pulse::ConnectionAccount account;
+    pulse::captureProcesses(std::move(*again), host, &account);
+    if (account.unaccountedCapturing == 0) return true;  // it has gone since
+    auto holders = holdersOfSockets(connections, look.deadline);
+    if (!holders) return false;
+    std::erase_if(*holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
+    for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(*holders, account)) {
         const auto known = std::find_if(processes.begin(), processes.end(),
                                         [pid](const pulse::CaptureProcess& process) { return process.pid == pid; });
         if (known != processes.end()) {
@@ -117,6 +145,7 @@ void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const s
             holder.pid = pid;
         }
     }
+    return true;
 }
 
 // Whether descriptors are to spare beyond the few that a run needs one at a
@@ -150,6 +179,7 @@ bool dumpIsCheaper(const pulse::ServerSnapshot& snapshot) {
 
 std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
                                                     const std::function<bool()>& whileWaiting) {
+    const auto deadline = std::chrono::steady_clock::now() + kServerBudget;
     const auto machineId = libraryMachineId();
     const StatFileProbe files;
     const auto environment = clientEnvironment();
@@ -158,11 +188,11 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     if (!address || !address->socketPath) return {};
 
     const ServerSockets sockets(address->socketPath);
+    const ServerLook look{*address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, deadline,
+                          [&] { return sockets.listening(); }};
     pulse::SnapshotOptions options;
     options.whileWaiting = whileWaiting;
-    auto snapshot = pulse::takeServerSnapshot(
-        *address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, kServerBudget,
-        [&] { return sockets.listening(); }, options);
+    auto snapshot = look.take(options);
     if (!snapshot) return {};
     // Without the dump, the host asks the kernel about each socket it meets.
     std::optional<std::set<SocketInode>> connections;
@@ -175,8 +205,8 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
         [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
     pulse::ConnectionAccount account;
     auto found = pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host, &account), sandboxes);
-    if (account.unaccountedCapturing > 0)
-        addConnectionHolders(found, connections ? *connections : sockets.clients(), account);
+    // Past the deadline the run ends as any unfinished run does: with nothing.
+    if (account.unaccountedCapturing > 0 && !addConnectionHolders(found, look, sockets, processes)) return {};
     return found;
 }
 
