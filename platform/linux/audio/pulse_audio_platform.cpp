@@ -120,8 +120,10 @@ struct ServerLook {
 // clients' claims. The socket table is read first and the clients listed
 // again after it, so that every connection the table shows, a client that
 // came meanwhile included, is one of the clients the second list accounts
-// for (the server lists a connection as a client once it has accepted it,
-// and it accepts in order). False when the run's deadline passed first.
+// for: PulseAudio lists a connection as a client once it has accepted it,
+// and it accepts in order (pipewire-pulse, once the client has named
+// itself). A client that left meanwhile holds nothing the walk can find.
+// False when the run's deadline passed first.
 bool addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const ServerLook& look,
                           const ServerSockets& sockets, const std::shared_ptr<ProcfsProcessCache>& cache) {
     const auto connections = sockets.clients();
