@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,9 +20,11 @@ namespace {
 
 constexpr std::size_t kStackSize = 16384;
 
+// Runs on the parent's memory and thread state: raw system calls only, so no
+// library (nor a sanitizer's interceptor) runs in the child.
 int sleepForever(void*) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    for (;;) pause();
+    syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    for (;;) syscall(SYS_pause);
 }
 
 }  // namespace
