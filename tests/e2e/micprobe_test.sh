@@ -493,8 +493,8 @@ with_record() {  # with_record REPORT PID
 }
 
 # Recorders whose claims the kernel does not confirm, among the honest ones:
-# where the socket table leaves no doubt, each is named by the connection it
-# holds; where it does, nothing is added.
+# each is named by the connection it holds; where nothing tells which of
+# several unaccounted connections records, every holder is named.
 liar_cases() {
     local server=$1 report=$2
     local streams
