@@ -114,29 +114,37 @@ struct ServerLook {
     }
 };
 
+// Whether the process still holds one of the connections the walk found it holding.
+bool stillHolds(std::int32_t pid, const pulse::ConnectionHolders& holders) {
+    std::set<SocketInode> held;
+    for (const auto& [connection, pids] : holders)
+        if (pids.count(pid)) held.insert(connection);
+    return openSocketsAmong(pid, held, 1) == 1;
+}
+
 // A client that records under a pid the kernel does not confirm is still
 // someone's: the processes holding the connections that no confirmed claim
 // accounts for are reported, named by their own records, never by the
-// clients' claims. The socket table is read first and the clients listed
-// again after it, so that every connection the table shows, a client that
-// came meanwhile included, is one of the clients the second list accounts
-// for: PulseAudio lists a connection as a client once it has accepted it,
-// and it accepts in order (pipewire-pulse, once the client has named
-// itself). A client that left meanwhile holds nothing the walk can find.
-// False when the run's deadline passed first.
+// clients' claims. The socket table is read and walked first, and the
+// clients listed again after the walk: a client that was still connecting
+// when the first list was taken (one that had not named itself yet, which
+// PulseAudio lists without a name and pipewire-pulse not at all), another
+// micprobe among them, has named itself by then and is accounted for; one
+// that left meanwhile holds none of its connections any more. False when
+// the run's deadline passed first.
 bool addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const ServerLook& look,
                           const ServerSockets& sockets, const std::shared_ptr<ProcfsProcessCache>& cache) {
     const auto connections = sockets.clients();
+    auto holders = holdersOfSockets(connections, look.deadline);
+    if (!holders) return false;
+    std::erase_if(*holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
     auto again = look.take();
     if (!again) return false;
     const ProcfsLocalHost host(cache, connections, look.machineId, sockets.file());
     pulse::ConnectionAccount account;
     pulse::captureProcesses(std::move(*again), host, &account);
-    if (account.unaccountedCapturing == 0) return true;  // it has gone since
-    auto holders = holdersOfSockets(connections, look.deadline);
-    if (!holders) return false;
-    std::erase_if(*holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
     for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(*holders, account)) {
+        if (!stillHolds(pid, *holders)) continue;
         const auto known = std::find_if(processes.begin(), processes.end(),
                                         [pid](const pulse::CaptureProcess& process) { return process.pid == pid; });
         if (known != processes.end()) {
