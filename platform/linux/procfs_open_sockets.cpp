@@ -123,20 +123,20 @@ std::optional<std::map<SocketInode, std::set<std::int32_t>>> holdersOfSockets(
     // holder of any of the sockets, so then no holder is known.
     const UniqueFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!proc) return holders;
-    bool whole = true, late = false;
-    const bool listed = forEachProcess("", [&](std::int32_t pid) {
-        // A crowd of processes costs the walk time that the run does not
-        // have: once the deadline passes, the rest of the listing is skipped.
-        late = late || std::chrono::steady_clock::now() >= deadline;
-        if (late) return;
-        const Seen seen = visitEveryOpenSocket(proc.get(), pid, [&](SocketInode inode) {
-            if (const auto found = holders.find(inode); found != holders.end()) found->second.insert(pid);
-        });
-        // A process that ended while its descriptors were listed holds none
-        // now: only a listing cut short for another reason may hide a holder.
-        if (seen == Seen::part && processIsAlive(proc.get(), pid)) whole = false;
-    });
-    if (late) return std::nullopt;
+    bool whole = true;
+    const bool listed = forEachProcess(
+        "",
+        [&](std::int32_t pid) {
+            const Seen seen = visitEveryOpenSocket(proc.get(), pid, [&](SocketInode inode) {
+                if (const auto found = holders.find(inode); found != holders.end()) found->second.insert(pid);
+            });
+            // A process that ended while its descriptors were listed holds none
+            // now: only a listing cut short for another reason may hide a holder.
+            if (seen == Seen::part && processIsAlive(proc.get(), pid)) whole = false;
+        },
+        deadline);
+    // Cut short by the deadline: the run has no time left to use a part.
+    if (!listed && std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     if (!listed || !whole)
         for (auto& held : holders) held.second.clear();
     return holders;

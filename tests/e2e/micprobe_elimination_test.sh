@@ -161,6 +161,18 @@ crowd_cases() {
         runs_at_once "crowd of $CROWD: 3 runs at once on processor $cpu, each whole or [] after the budget, in time" \
             3 3 "$expected" taskset -c "$cpu"
         stopped_walk_case "$expected"
+        # A pid claimed by two clients sends micprobe looking for processes
+        # of other pid namespaces that state it: a walk too, bounded alike.
+        e2e_spawn "${PULSE_CLIENT[@]}" pactl subscribe >/dev/null 2>>"$CLIENT_LOG"
+        local idle=$!
+        e2e_wait_until 20 eval 'pulse_client pactl list short clients 2>/dev/null | grep -q pactl'
+        e2e_spawn "${PULSE_CLIENT[@]}" PULSE_PROP="application.process.id=$idle application.process.binary=pactl" \
+            parecord --device=microphone /dev/null 2>>"$CLIENT_LOG"
+        local copier=$!
+        streams=$((streams + 1))
+        e2e_wait_until 30 streams_ready
+        runs_at_once "crowd of $CROWD: a recorder copying an idle client's pid, each whole or [] after the budget, in time" \
+            1 3 "$(report_of "$honest" "$liar" "$idle" "$copier")"
     fi
     # Each of the crowd by its pid, then the crowd's first process.
     xargs -r kill -KILL <"$pid_file" 2>/dev/null

@@ -140,7 +140,7 @@ bool addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const S
     std::erase_if(*holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
     auto again = look.take();
     if (!again) return false;
-    const ProcfsLocalHost host(cache, connections, look.machineId, sockets.file());
+    const ProcfsLocalHost host(cache, connections, look.machineId, sockets.file(), look.deadline);
     pulse::ConnectionAccount account;
     pulse::captureProcesses(std::move(*again), host, &account);
     for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(*holders, account)) {
@@ -207,7 +207,8 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     // Without the dump, the host asks the kernel about each socket it meets.
     std::optional<std::set<SocketInode>> connections;
     if (dumpIsCheaper(*snapshot)) connections = sockets.clients();
-    const ProcfsLocalHost host(processes, connections.value_or(std::set<SocketInode>{}), machineId, sockets.file());
+    const ProcfsLocalHost host(processes, connections.value_or(std::set<SocketInode>{}), machineId, sockets.file(),
+                               deadline);
     const pulse::SandboxHost sandboxes{
         [](const std::string& appId, std::int32_t namespacePid) {
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);
@@ -215,8 +216,10 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
         [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
     pulse::ConnectionAccount account;
     auto found = pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host, &account), sandboxes);
-    // Past the deadline the run ends as any unfinished run does: with nothing.
+    // Past the deadline the run ends as any unfinished run does, with
+    // nothing: a walk it cut short may have missed what settles a claim.
     if (account.unaccountedCapturing > 0 && !addConnectionHolders(found, look, sockets, processes)) return {};
+    if (std::chrono::steady_clock::now() >= deadline) return {};
     return found;
 }
 
