@@ -146,6 +146,14 @@ crowd_cases() {
     expected=$(report_of "$honest" "$liar")
     e2e_wait_until 15 shows "$expected" || fail "crowd: a lone run names the liar before the crowd" "got $(cat "$OUT")"
 
+    # The crowd must leave room for everything else the machine runs.
+    local room
+    room=$(($(cat /proc/sys/kernel/pid_max) - $(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)))
+    if ((room < CROWD + 5000)); then
+        echo "ok - crowd of $CROWD # SKIP room for $room more processes only (kernel.pid_max)"
+        e2e_stop_since "$first"
+        return
+    fi
     local pid_file="$E2E_DIR/crowd.pids" started=${EPOCHREALTIME/[.,]/}
     e2e_spawn "$CROWD_TOOL" "$CROWD" "$pid_file"
     local crowd=$!
