@@ -21,14 +21,17 @@ BUDGET_US=1000000
 SLACK_US=1500000
 mkdir -p "$E2E_DIR/probe-home"
 
-# One run into FILE, with FILE.run holding "STATUS MICROSECONDS".
+# One run into FILE, with FILE.run holding "STATUS MICROSECONDS PID"; the
+# prefix (taskset) and env exec the run, so its pid is micprobe's.
 run_into() {  # run_into FILE [COMMAND PREFIX...]
     local file=$1
     shift
     local start=${EPOCHREALTIME/[.,]/}
     "$@" env -i PATH="$PATH" HOME="$E2E_DIR/probe-home" XDG_RUNTIME_DIR="$PULSE_RUNTIME" "$MICPROBE" \
-        >"$file" 2>/dev/null </dev/null
-    echo "$? $((${EPOCHREALTIME/[.,]/} - start))" >"$file.run"
+        >"$file" 2>/dev/null </dev/null &
+    local pid=$!
+    wait "$pid"
+    echo "$? $((${EPOCHREALTIME/[.,]/} - start)) $pid" >"$file.run"
 }
 
 # The record of one process, as jq sorts it; and a report of several.
@@ -43,11 +46,14 @@ sorted() { jq -cS 'sort_by(.pid)' "$1" 2>/dev/null; }
 # COUNT runs at once, ROUNDS times, each with the command prefix given
 # (taskset, say). Each run must give the whole report, or [] once its budget
 # is spent (a run that could not finish in time), and end by its budget and
-# the slack; never a report with a recorder missing, never late.
+# the slack; never a report with a recorder missing, never late. Beside the
+# whole report, a run may name another run of the same round that the
+# machine kept from naming itself in time: an idle client that cannot be
+# told from the liar, which the rules name rather than hide the liar.
 runs_at_once() {  # runs_at_once LABEL COUNT ROUNDS EXPECTED [PREFIX...]
     local label=$1 count=$2 rounds=$3 expected=$4
     shift 4
-    local whole=0 late_empty=0 wrong=0 slowest=0 example="" round i status took pids
+    local whole=0 late_empty=0 wrong=0 with_other_run=0 slowest=0 example="" round i status took pid pids runs
     for ((round = 0; round < rounds; round++)); do
         pids=()
         for ((i = 0; i < count; i++)); do
@@ -55,14 +61,24 @@ runs_at_once() {  # runs_at_once LABEL COUNT ROUNDS EXPECTED [PREFIX...]
             pids+=($!)
         done
         wait "${pids[@]}"
+        runs=()
         for ((i = 0; i < count; i++)); do
-            read -r status took <"$E2E_DIR/at-once.$i.run"
+            read -r status took pid <"$E2E_DIR/at-once.$i.run"
+            runs+=("$pid")
+        done
+        local others
+        others=$(printf '%s\n' "${runs[@]}" | jq -cs .)
+        for ((i = 0; i < count; i++)); do
+            read -r status took pid <"$E2E_DIR/at-once.$i.run"
             ((took > slowest)) && slowest=$took
             if ((status != 0 || took >= BUDGET_US + SLACK_US)); then
                 wrong=$((wrong + 1))
                 example="status $status after $((took / 1000)) ms"
             elif [ "$(sorted "$E2E_DIR/at-once.$i")" = "$expected" ]; then
                 whole=$((whole + 1))
+            elif [ "$(jq -cS --argjson runs "$others" '[.[] | select(.pid as $p | $runs | index($p) | not)] | sort_by(.pid)' \
+                "$E2E_DIR/at-once.$i" 2>/dev/null)" = "$expected" ]; then
+                with_other_run=$((with_other_run + 1))
             elif [ "$(cat "$E2E_DIR/at-once.$i")" = "[]" ] && ((took >= BUDGET_US)); then
                 late_empty=$((late_empty + 1))
             else
@@ -72,7 +88,8 @@ runs_at_once() {  # runs_at_once LABEL COUNT ROUNDS EXPECTED [PREFIX...]
         done
     done
     rm -f "$E2E_DIR"/at-once.*
-    local counts="$whole whole, $late_empty [] after the budget, $wrong other; slowest $((slowest / 1000)) ms"
+    local counts="$whole whole, $with_other_run whole with another run named, $late_empty [] after the budget"
+    counts+=", $wrong other; slowest $((slowest / 1000)) ms"
     if ((wrong == 0)); then pass "$label ($counts)"; else fail "$label" "$counts, as: $example"; fi
 }
 

@@ -534,3 +534,35 @@ TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoP
         EXPECT_EQ(account.unaccountedCapturing, c.capturing);
     }
 }
+
+// A client PulseAudio accepted before ours that has stated nothing yet is
+// still connecting: asked again, it will have named itself.
+TEST(PulseCaptureModelTest, CountsTheClientsStillConnectingBeforeOurs) {
+    struct Case {
+        const char* name;
+        bool pipewire;
+        Client client;
+        bool streaming;
+        std::size_t stillConnecting;
+    };
+    const Case cases[] = {
+        {"accepted before ours, nothing stated", false, {5, {}}, false, 1},
+        {"accepted after ours", false, {15, {}}, false, 0},
+        {"named", false, {5, localClaim(702, "sleep")}, false, 0},
+        {"recording without a name", false, {5, {}}, true, 0},
+        {"pipewire-pulse, whose indices tell no order", true, {5, {{"pulse.server.type", "unix"}}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.serverIsPipeWire = c.pipewire;
+        snapshot.ownClient = 10;
+        // A liar recording, so that the connections are accounted for.
+        snapshot.clients = {{4, localClaim(1, "parecord")}, c.client, {10, localClaim(5000, "micprobe")}};
+        snapshot.streams = {streamOf(4)};
+        if (c.streaming) snapshot.streams.push_back(streamOf(c.client.index));
+        ConnectionAccount account;
+        captureProcesses(snapshot, FakeLocalHost(), &account);
+        EXPECT_EQ(account.stillConnecting, c.stillConnecting);
+    }
+}

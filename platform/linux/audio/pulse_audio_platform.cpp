@@ -138,11 +138,19 @@ bool addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const S
     auto holders = holdersOfSockets(connections, look.deadline);
     if (!holders) return false;
     std::erase_if(*holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
-    auto again = look.take();
-    if (!again) return false;
     const ProcfsLocalHost host(cache, connections, look.machineId, sockets.file(), look.deadline);
     pulse::ConnectionAccount account;
-    pulse::captureProcesses(std::move(*again), host, &account);
+    // A client still connecting then, which has not named itself, is asked
+    // about again a few times: a process starved of the processor between
+    // its connect and its first message (another micprobe, on a busy
+    // machine) gets its turn while we wait on the server.
+    constexpr int kLooks = 4;
+    for (int asked = 0; asked < kLooks && (asked == 0 || account.stillConnecting > 0); ++asked) {
+        auto again = look.take();
+        if (!again) return false;
+        account = {};
+        pulse::captureProcesses(std::move(*again), host, &account);
+    }
     for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(*holders, account)) {
         if (!stillHolds(pid, *holders)) continue;
         const auto known = std::find_if(processes.begin(), processes.end(),

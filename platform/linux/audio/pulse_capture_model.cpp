@@ -278,6 +278,17 @@ std::vector<CaptureProcess> mergeByPid(const ServerSnapshot& snapshot, const Cla
     return processes;
 }
 
+// A client that PulseAudio accepted before ours and that has neither stated
+// anything of itself nor opened a stream: one still connecting, which names
+// itself in its next message. (pipewire-pulse lists a client only once it
+// has named itself, and its indices are reused, so they tell no order.)
+bool isStillConnecting(const ServerSnapshot& snapshot, const ClassifiedClient& entry) {
+    if (snapshot.serverIsPipeWire || entry.firstStream || entry.client->index >= snapshot.ownClient) return false;
+    // None of the statements a client makes of itself.
+    return std::none_of(kStreamPropertyKeys.begin(), kStreamPropertyKeys.end(),
+                        [&](const char* key) { return entry.client->properties.count(key) > 0; });
+}
+
 // How the pulse protocol clients account for the server's connections. Idle
 // clients count too: each holds a connection of its own.
 ConnectionAccount accountConnections(const ServerSnapshot& snapshot, const ClassifiedClients& classified,
@@ -290,6 +301,7 @@ ConnectionAccount accountConnections(const ServerSnapshot& snapshot, const Class
         } else {
             ++account.unaccountedClients;
             if (entry.running) ++account.unaccountedCapturing;
+            if (isStillConnecting(snapshot, entry)) ++account.stillConnecting;
         }
     }
     return account;

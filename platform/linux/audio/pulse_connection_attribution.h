@@ -20,6 +20,9 @@ struct ConnectionAccount {
     std::map<std::int32_t, std::size_t> confirmedClaims;
     std::size_t unaccountedClients = 0;
     std::size_t unaccountedCapturing = 0;
+    // Of the unaccounted clients, those still connecting, that have not
+    // named themselves yet: asked again, they will have.
+    std::size_t stillConnecting = 0;
 };
 
 // Each of the server's connections (our own left out), with the processes
