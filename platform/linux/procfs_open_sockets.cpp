@@ -2,6 +2,7 @@
 #include "procfs_open_sockets.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +86,14 @@ Seen visitEveryOpenSocket(int proc, std::int32_t pid, Visit visit) {
     return whole ? Seen::all : Seen::part;
 }
 
+// Whether the process still has its folder in /proc: an ended one has none.
+bool processIsAlive(int proc, std::int32_t pid) {
+    char path[16];
+    std::snprintf(path, sizeof path, "%d", int(pid));
+    struct stat info {};
+    return fstatat(proc, path, &info, 0) == 0;
+}
+
 }  // namespace
 
 std::size_t openSocketsWhere(std::int32_t pid, const std::function<bool(SocketInode)>& counts, std::size_t enough) {
@@ -103,7 +112,8 @@ std::size_t openSocketsAmong(std::int32_t pid, const std::set<SocketInode>& sock
         pid, [&](SocketInode inode) { return sockets.count(inode) > 0; }, enough);
 }
 
-std::map<SocketInode, std::set<std::int32_t>> holdersOfSockets(const std::set<SocketInode>& sockets) {
+std::optional<std::map<SocketInode, std::set<std::int32_t>>> holdersOfSockets(
+    const std::set<SocketInode>& sockets, std::chrono::steady_clock::time_point deadline) {
     std::map<SocketInode, std::set<std::int32_t>> holders;
     for (const SocketInode socket : sockets) holders[socket];
     if (sockets.empty()) return holders;
@@ -114,12 +124,19 @@ std::map<SocketInode, std::set<std::int32_t>> holdersOfSockets(const std::set<So
     const UniqueFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!proc) return holders;
     bool whole = true;
-    const bool listed = forEachProcess("", [&](std::int32_t pid) {
-        const Seen seen = visitEveryOpenSocket(proc.get(), pid, [&](SocketInode inode) {
-            if (const auto found = holders.find(inode); found != holders.end()) found->second.insert(pid);
-        });
-        if (seen == Seen::part) whole = false;
-    });
+    const bool listed = forEachProcess(
+        "",
+        [&](std::int32_t pid) {
+            const Seen seen = visitEveryOpenSocket(proc.get(), pid, [&](SocketInode inode) {
+                if (const auto found = holders.find(inode); found != holders.end()) found->second.insert(pid);
+            });
+            // A process that ended while its descriptors were listed holds none
+            // now: only a listing cut short for another reason may hide a holder.
+            if (seen == Seen::part && processIsAlive(proc.get(), pid)) whole = false;
+        },
+        deadline);
+    // Cut short by the deadline: the run has no time left to use a part.
+    if (!listed && std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     if (!listed || !whole)
         for (auto& held : holders) held.second.clear();
     return holders;

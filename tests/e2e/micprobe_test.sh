@@ -363,6 +363,16 @@ recorder_cases() {
         native=$!
         live=8 streams=9
     fi
+    # A stream property that only pipewire-pulse acts on: PulseAudio ignores
+    # it and sends this recorder real samples. (pipewire-pulse 0.3.65 ends
+    # with a segmentation fault when a stream asks for it.)
+    local peaks_property=""
+    if [ "$server" = pulse ]; then
+        e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=microphone --property=resample.peaks=true /dev/null \
+            2>>"$CLIENT_LOG"
+        peaks_property=$!
+        streams=$((streams + 1)) live=$((live + 1))
+    fi
     e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=speakers.monitor /dev/null 2>>"$CLIENT_LOG"
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --peak 2>>"$CLIENT_LOG"
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --corked 2>>"$CLIENT_LOG"
@@ -403,6 +413,8 @@ recorder_cases() {
     expect_recorder "$server: a replaced executable" "$replaced" "" "$gone"
     expect_recorder "$server: an executable replaced before it connected" "$replaced_early" "" "$gone_early"
     [ -n "$native" ] && expect_recorder "$server: pw-record" "$native" ""
+    [ -n "$peaks_property" ] &&
+        expect_recorder "$server: a recorder stating resample.peaks, which PulseAudio ignores" "$peaks_property" ""
     expect_absent "$server: a claim of a sleep's pid is not believed" "$sleeper"
     # Two clients claim the victim's pid, which holds one connection: neither
     # claim is believed, but the kernel shows who holds each connection.
@@ -481,8 +493,8 @@ with_record() {  # with_record REPORT PID
 }
 
 # Recorders whose claims the kernel does not confirm, among the honest ones:
-# where the socket table leaves no doubt, each is named by the connection it
-# holds; where it does, nothing is added.
+# each is named by the connection it holds; where nothing tells which of
+# several unaccounted connections records, every holder is named.
 liar_cases() {
     local server=$1 report=$2
     local streams
@@ -520,18 +532,24 @@ liar_cases() {
         fail "$server: two liars, both recording, are both named" "got $(cat "$OUT")"
     fi
     # An idle liar held by another process: which connection records is not
-    # known, so nothing is added.
+    # known, so both holders are named rather than the recorder hidden.
     e2e_stop "$second"
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --idle --property application.process.id=1 2>>"$CLIENT_LOG"
     second=$!
     streams=$((streams - 1))
     e2e_wait_until 10 streams_ready
-    e2e_wait_until 10 shows "$report"
-    check "$server: a liar recording beside an idle liar of another process is not named" shows "$report"
+    if e2e_wait_until 10 shows "$(with_record "$(with_record "$report" "$first")" "$second")"; then
+        pass "$server: a liar recording beside an idle liar of another process is named, with the idle one"
+    else
+        fail "$server: a liar recording beside an idle liar of another process is named, with the idle one" \
+            "got $(cat "$OUT")"
+    fi
     e2e_stop "$second"
     e2e_stop "$first"
     streams=$((streams - 1))
     e2e_wait_until 10 streams_ready
+
+    idle_pid_claim_case "$server" "$report"
 
     # A liar whose connection a child shares after fork: nobody to name.
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --fork-holder \
@@ -543,13 +561,56 @@ liar_cases() {
     local child
     child=$(cat "$E2E_DIR/holder")
     [ -n "$child" ] && E2E_PIDS+=("$child")
-    # Given the time a lone liar takes to be named, it would be by now.
-    e2e_wait_until 2 eval '! shows "$report"'
-    check "$server: a liar whose connection a child shares is not named" shows "$report"
+    # Either may be the one that records: both are named.
+    if [ -n "$child" ] && e2e_wait_until 10 shows "$(with_record "$(with_record "$report" "$liar")" "$child")"; then
+        pass "$server: a liar whose connection a child shares is named, with the child"
+    else
+        fail "$server: a liar whose connection a child shares is named, with the child" "got $(cat "$OUT")"
+    fi
     e2e_stop "$liar"
     [ -n "$child" ] && e2e_stop "$child"
     streams=$((streams - 1))
     e2e_wait_until 10 streams_ready
+}
+
+# Recorders that claim the pid and binary of an idle client, as any desktop
+# has (a volume applet, a player): the pid is claimed by more clients than it
+# holds connections, so no claim of it is believed, and which connection
+# records is not known. The recorders are named, and the idle client with
+# them; one liar and two.
+idle_pid_claim_case() {
+    local server=$1 report=$2
+    local streams
+    streams=$(pulse_recording_streams)
+    streams_ready() { [ "$(pulse_recording_streams)" -eq "$streams" ]; }
+    shows() { run_micprobe "$PULSE_RUNTIME" && [ "$(jq -cS 'sort_by(.pid)' "$OUT")" = "$1" ]; }
+    e2e_spawn "${PULSE_CLIENT[@]}" pactl subscribe >/dev/null 2>>"$CLIENT_LOG"
+    local idle=$!
+    subscribed() { pulse_client pactl list short clients 2>/dev/null | grep -q pactl; }
+    e2e_wait_until 20 subscribed
+    local liars=() expected=$report count
+    for count in 1 2; do
+        e2e_spawn "${PULSE_CLIENT[@]}" PULSE_PROP="application.process.id=$idle application.process.binary=pactl" \
+            parecord --device=microphone /dev/null 2>>"$CLIENT_LOG"
+        liars+=($!)
+        streams=$((streams + 1))
+        e2e_wait_until 30 streams_ready
+        expected=$(with_record "$expected" "${liars[-1]}")
+        if e2e_wait_until 10 shows "$(with_record "$expected" "$idle")"; then
+            pass "$server: $count recorder(s) claiming an idle client's pid are named, with the idle client"
+        else
+            fail "$server: $count recorder(s) claiming an idle client's pid are named, with the idle client" \
+                "got $(cat "$OUT")"
+        fi
+    done
+    local liar
+    for liar in "${liars[@]}"; do e2e_stop "$liar"; done
+    streams=$((streams - 2))
+    e2e_wait_until 10 streams_ready
+    # Alone again, the idle client's claim is its own.
+    e2e_wait_until 10 shows "$report"
+    check "$server: the idle client alone is not named" shows "$report"
+    e2e_stop "$idle"
 }
 
 # A proxy in front of the server that makes one reply claim four billion

@@ -42,15 +42,19 @@ bool ProcfsProcessRecords::isFile(const std::string& path) {
     return stat((root_ + path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::vector<std::int32_t> processesWithNamespacePid(const std::string& root, std::int32_t namespacePid) {
+std::vector<std::int32_t> processesWithNamespacePid(const std::string& root, std::int32_t namespacePid,
+                                                    std::chrono::steady_clock::time_point deadline) {
     std::vector<std::int32_t> found;
-    forEachProcess(root, [&](std::int32_t pid) {
-        // Only a process in a pid namespace of its own can have stated another pid.
-        const auto status = readKnownFile(AT_FDCWD, (root + "/proc/" + std::to_string(pid) + "/status").c_str());
-        if (!status) return;
-        const auto pids = xdg::namespacePids(*status);
-        if (pids.size() >= 2 && pids.back() == namespacePid) found.push_back(pid);
-    });
+    forEachProcess(
+        root,
+        [&](std::int32_t pid) {
+            // Only a process in a pid namespace of its own can have stated another pid.
+            const auto status = readKnownFile(AT_FDCWD, (root + "/proc/" + std::to_string(pid) + "/status").c_str());
+            if (!status) return;
+            const auto pids = xdg::namespacePids(*status);
+            if (pids.size() >= 2 && pids.back() == namespacePid) found.push_back(pid);
+        },
+        deadline);
     return found;
 }
 

@@ -3,6 +3,7 @@
 // A process's records in /proc, under a root folder ("" for this system),
 // each read when a rule first asks for it; and the search for the host
 // process behind a pid stated inside a Flatpak sandbox.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,7 +46,9 @@ private:
 
 // The processes of this system (under `root`) in a pid namespace below its
 // own whose innermost namespace pid is `namespacePid`.
-std::vector<std::int32_t> processesWithNamespacePid(const std::string& root, std::int32_t namespacePid);
+std::vector<std::int32_t> processesWithNamespacePid(
+    const std::string& root, std::int32_t namespacePid,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 // The processes of this system (under `root`) that run sandboxed as the
 // Flatpak app `appId` and whose innermost namespace pid is `namespacePid`.

@@ -60,12 +60,14 @@ std::optional<std::string> libraryMachineId() {
 }
 
 ProcfsLocalHost::ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
-                                 std::optional<std::string> machineId, std::optional<FileIdentity> serverFile)
+                                 std::optional<std::string> machineId, std::optional<FileIdentity> serverFile,
+                                 std::chrono::steady_clock::time_point deadline)
     : cache_(std::move(cache)),
       serverClients_(std::move(serverClients)),
       machineId_(std::move(machineId)),
       hostName_(platform::hostName()),
-      serverFile_(serverFile) {}
+      serverFile_(serverFile),
+      deadline_(deadline) {}
 
 std::int32_t ProcfsLocalHost::ownPid() const {
     return std::int32_t(getpid());
@@ -98,7 +100,7 @@ bool ProcfsLocalHost::holdsServerConnections(std::int32_t pid, std::size_t count
 
 std::size_t ProcfsLocalHost::namespacedServerConnections(std::int32_t namespacePid, std::size_t enough) const {
     std::size_t found = 0;
-    for (const std::int32_t pid : processesWithNamespacePid("", namespacePid)) {
+    for (const std::int32_t pid : processesWithNamespacePid("", namespacePid, deadline_)) {
         if (found >= enough) break;
         found += serverConnections(pid, enough - found);
     }

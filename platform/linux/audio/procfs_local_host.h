@@ -2,6 +2,7 @@
 #pragma once
 // This machine's own facts about its processes, read from /proc and /etc,
 // and the kernel's view of who is connected to the sound server.
+#include <chrono>
 #include <memory>
 #include <set>
 
@@ -17,9 +18,11 @@ public:
     // `serverClients`: the client ends of the server's connections, from one
     // dump; `machineId`: libraryMachineId(), read once per run; `serverFile`:
     // the server's socket, where the kernel is asked about each connection
-    // the dump lacks, since a dump can skip sockets while the table changes.
+    // the dump lacks, since a dump can skip sockets while the table changes;
+    // `deadline`: the run's, which ends a walk over every process.
     ProcfsLocalHost(std::shared_ptr<ProcfsProcessCache> cache, std::set<SocketInode> serverClients,
-                    std::optional<std::string> machineId, std::optional<FileIdentity> serverFile);
+                    std::optional<std::string> machineId, std::optional<FileIdentity> serverFile,
+                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     std::int32_t ownPid() const override;
     std::optional<std::string> machineId() const override;
@@ -35,6 +38,7 @@ private:
     std::set<SocketInode> serverClients_;
     std::optional<std::string> machineId_, hostName_;
     std::optional<FileIdentity> serverFile_;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 // How many sockets this network namespace has open (/proc/net/sockstat),

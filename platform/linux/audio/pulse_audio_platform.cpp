@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -99,14 +100,59 @@ private:
     std::optional<FileIdentity> file_;
 };
 
+// What one look at the server needs, and the run's deadline that bounds it all.
+struct ServerLook {
+    std::string socketPath;
+    protocol::Cookie cookie;
+    std::optional<std::string> machineId;
+    std::chrono::steady_clock::time_point deadline;
+    std::function<bool()> mayRetry;
+    std::optional<pulse::ServerSnapshot> take(const pulse::SnapshotOptions& options = {}) const {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+        return pulse::takeServerSnapshot(socketPath, cookie, machineId, left, mayRetry, options);
+    }
+};
+
+// Whether the process still holds one of the connections the walk found it holding.
+bool stillHolds(std::int32_t pid, const pulse::ConnectionHolders& holders) {
+    std::set<SocketInode> held;
+    for (const auto& [connection, pids] : holders)
+        if (pids.count(pid)) held.insert(connection);
+    return openSocketsAmong(pid, held, 1) == 1;
+}
+
 // A client that records under a pid the kernel does not confirm is still
-// someone's: where the socket table leaves no doubt whose, that process is
-// reported, named by its own records, never by the client's claims.
-void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const std::set<SocketInode>& connections,
-                          const pulse::ConnectionAccount& account) {
-    auto holders = holdersOfSockets(connections);
-    std::erase_if(holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
-    for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(holders, account)) {
+// someone's: the processes holding the connections that no confirmed claim
+// accounts for are reported, named by their own records, never by the
+// clients' claims. The socket table is read and walked first, and the
+// clients listed again after the walk: a client that was still connecting
+// when the first list was taken (one that had not named itself yet, which
+// PulseAudio lists without a name and pipewire-pulse not at all), another
+// micprobe among them, has named itself by then and is accounted for; one
+// that left meanwhile holds none of its connections any more. False when
+// the run's deadline passed first.
+bool addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const ServerLook& look,
+                          const ServerSockets& sockets, const std::shared_ptr<ProcfsProcessCache>& cache) {
+    const auto connections = sockets.clients();
+    auto holders = holdersOfSockets(connections, look.deadline);
+    if (!holders) return false;
+    std::erase_if(*holders, [](const auto& held) { return held.second.count(std::int32_t(getpid())) > 0; });
+    const ProcfsLocalHost host(cache, connections, look.machineId, sockets.file(), look.deadline);
+    pulse::ConnectionAccount account;
+    // A client still connecting then, which has not named itself, is asked
+    // about again a few times: a process starved of the processor between
+    // its connect and its first message (another micprobe, on a busy
+    // machine) gets its turn while we wait on the server.
+    constexpr int kLooks = 4;
+    for (int asked = 0; asked < kLooks && (asked == 0 || account.stillConnecting > 0); ++asked) {
+        auto again = look.take();
+        if (!again) return false;
+        account = {};
+        pulse::captureProcesses(std::move(*again), host, &account);
+    }
+    for (const std::int32_t pid : pulse::holdersOfUnaccountedClients(*holders, account)) {
+        if (!stillHolds(pid, *holders)) continue;
         const auto known = std::find_if(processes.begin(), processes.end(),
                                         [pid](const pulse::CaptureProcess& process) { return process.pid == pid; });
         if (known != processes.end()) {
@@ -117,6 +163,7 @@ void addConnectionHolders(std::vector<pulse::CaptureProcess>& processes, const s
             holder.pid = pid;
         }
     }
+    return true;
 }
 
 // Whether descriptors are to spare beyond the few that a run needs one at a
@@ -150,6 +197,7 @@ bool dumpIsCheaper(const pulse::ServerSnapshot& snapshot) {
 
 std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
                                                     const std::function<bool()>& whileWaiting) {
+    const auto deadline = std::chrono::steady_clock::now() + kServerBudget;
     const auto machineId = libraryMachineId();
     const StatFileProbe files;
     const auto environment = clientEnvironment();
@@ -158,16 +206,17 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
     if (!address || !address->socketPath) return {};
 
     const ServerSockets sockets(address->socketPath);
+    const ServerLook look{*address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, deadline,
+                          [&] { return sockets.listening(); }};
     pulse::SnapshotOptions options;
     options.whileWaiting = whileWaiting;
-    auto snapshot = pulse::takeServerSnapshot(
-        *address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, kServerBudget,
-        [&] { return sockets.listening(); }, options);
+    auto snapshot = look.take(options);
     if (!snapshot) return {};
     // Without the dump, the host asks the kernel about each socket it meets.
     std::optional<std::set<SocketInode>> connections;
     if (dumpIsCheaper(*snapshot)) connections = sockets.clients();
-    const ProcfsLocalHost host(processes, connections.value_or(std::set<SocketInode>{}), machineId, sockets.file());
+    const ProcfsLocalHost host(processes, connections.value_or(std::set<SocketInode>{}), machineId, sockets.file(),
+                               deadline);
     const pulse::SandboxHost sandboxes{
         [](const std::string& appId, std::int32_t namespacePid) {
             return flatpakProcessesWithNamespacePid("", appId, namespacePid);
@@ -175,8 +224,10 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
         [&host](std::int32_t pid, std::size_t count) { return host.holdsServerConnections(pid, count); }};
     pulse::ConnectionAccount account;
     auto found = pulse::withSandboxedClaims(pulse::captureProcesses(std::move(*snapshot), host, &account), sandboxes);
-    if (account.unaccountedCapturing > 0)
-        addConnectionHolders(found, connections ? *connections : sockets.clients(), account);
+    // Past the deadline the run ends as any unfinished run does, with
+    // nothing: a walk it cut short may have missed what settles a claim.
+    if (account.unaccountedCapturing > 0 && !addConnectionHolders(found, look, sockets, processes)) return {};
+    if (std::chrono::steady_clock::now() >= deadline) return {};
     return found;
 }
 

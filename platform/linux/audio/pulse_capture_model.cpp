@@ -48,9 +48,13 @@ bool isTrue(const std::optional<std::string>& text) {
     return text && (*text == "true" || *text == "1");
 }
 
-// Level meters (volume controls' peak-detect streams) record, but not for anyone to hear.
-bool isLevelMeter(const RecordingStream& stream) {
-    return strcasecmp(stream.resampleMethod.c_str(), "peaks") == 0 || isTrue(lookup(stream.properties, kPeaksProperty));
+// Level meters (volume controls' peak-detect streams) record, but not for
+// anyone to hear. The server's own resampler name says so on either server.
+// The property is the client's to set: only pipewire-pulse acts on it (its
+// stream then carries peaks), while PulseAudio ignores it and sends samples.
+bool isLevelMeter(const ServerSnapshot& snapshot, const RecordingStream& stream) {
+    return strcasecmp(stream.resampleMethod.c_str(), "peaks") == 0 ||
+           (snapshot.serverIsPipeWire && isTrue(lookup(stream.properties, kPeaksProperty)));
 }
 
 bool isCaptureSource(const ServerSnapshot& snapshot, std::uint32_t index) {
@@ -62,7 +66,7 @@ bool isCaptureSource(const ServerSnapshot& snapshot, std::uint32_t index) {
 
 bool isCapturing(const ServerSnapshot& snapshot, const RecordingStream& stream) {
     return !stream.corked && stream.source != kNoIndex && isCaptureSource(snapshot, stream.source) &&
-           !isLevelMeter(stream);
+           !isLevelMeter(snapshot, stream);
 }
 
 // A client's own statements: its entry's properties first, its first
@@ -175,6 +179,134 @@ std::map<std::uint32_t, ClientStreams> streamsByClient(const ServerSnapshot& sna
     return byClient;
 }
 
+// A client as the rules see it: its streams, the kind of connection it came
+// through, and the pid the server vouches for or the client states plausibly.
+struct ClassifiedClient {
+    Client* client;
+    const RecordingStream* firstStream = nullptr;
+    bool running = false;
+    bool pulseClient = false;
+    std::optional<std::int32_t> vouched, claimed;
+};
+
+struct ClassifiedClients {
+    std::vector<ClassifiedClient> clients;  // in the server's order
+    // Every client's statement counts, recording or not: a pid named by more
+    // clients than it holds connections cannot be told from its impostors.
+    std::map<std::int32_t, std::size_t> claims;
+    std::map<std::int32_t, bool> allClaimsRun;
+};
+
+ClassifiedClients classifyClients(ServerSnapshot& snapshot, const LocalHost& host,
+                                  const std::optional<std::int32_t>& pulseServerPid) {
+    ClassifiedClients classified;
+    const auto streams = streamsByClient(snapshot);
+    for (Client& client : snapshot.clients) {
+        ClassifiedClient entry{&client, nullptr, false, false, std::nullopt, std::nullopt};
+        if (const auto found = streams.find(client.index); found != streams.end()) {
+            entry.firstStream = found->second.first;
+            entry.running = found->second.running;
+        }
+        const ClientView view(client, entry.firstStream);
+        entry.pulseClient = isPulseProtocolClient(snapshot, view, pulseServerPid);
+        entry.vouched = vouchedPid(snapshot, view, pulseServerPid);
+        // A sandboxed client states its pid inside the sandbox, which says
+        // nothing of the host process with that pid.
+        if (!entry.vouched && !portalAppId(snapshot, view)) entry.claimed = plausibleClaim(view, host);
+        if (entry.claimed) {
+            ++classified.claims[*entry.claimed];
+            classified.allClaimsRun.try_emplace(*entry.claimed, true).first->second &= entry.running;
+        }
+        classified.clients.push_back(entry);
+    }
+    return classified;
+}
+
+// What the kernel shows of each claimed pid, asked once per pid.
+class ClaimTrusts {
+public:
+    ClaimTrusts(const LocalHost& host, const ClassifiedClients& classified) : host_(host), classified_(classified) {}
+    Trust operator()(std::int32_t pid) {
+        auto found = trust_.find(pid);
+        if (found == trust_.end())
+            found = trust_.emplace(pid, claimTrust(host_, pid, classified_.claims.at(pid))).first;
+        return found->second;
+    }
+
+private:
+    const LocalHost& host_;
+    const ClassifiedClients& classified_;
+    std::map<std::int32_t, Trust> trust_;
+};
+
+// One entry per process that records, merged over its clients; one per
+// client where no pid can be trusted. Says whether such a client records.
+std::vector<CaptureProcess> mergeByPid(const ServerSnapshot& snapshot, const ClassifiedClients& classified,
+                                       ClaimTrusts& trustIn, bool& unaccountedRecords) {
+    std::vector<CaptureProcess> processes;
+    std::map<std::int32_t, std::size_t> slotOfPid;
+    for (const ClassifiedClient& entry : classified.clients) {
+        if (!entry.firstStream) continue;
+        const ClientView view(*entry.client, entry.firstStream);
+        auto pid = entry.vouched;
+        bool running = entry.running;
+        if (!pid && entry.claimed) {
+            const Trust claim = trustIn(*entry.claimed);
+            if (claim != Trust::none) pid = entry.claimed;
+            // Which of the clients are the host process's is not known: it
+            // records only if they all do.
+            if (claim == Trust::shared) running = classified.allClaimsRun.at(*entry.claimed);
+        }
+
+        const auto appId = clientAppId(snapshot, view);
+        if (pid) {
+            // One process, one object, as Core Audio has it.
+            if (const auto slot = slotOfPid.find(*pid); slot != slotOfPid.end()) {
+                CaptureProcess& process = processes[slot->second];
+                process.runningInput = process.runningInput || running;
+                if (!process.appId) process.appId = appId;
+                continue;
+            }
+            slotOfPid.emplace(*pid, processes.size());
+        }
+        if (!pid && running) unaccountedRecords = true;
+        const auto claimedPid = parsePid(view[kClaimedPid]);
+        // Each client makes one entry at most, and its properties are read no more.
+        processes.push_back(
+            {running, pid, appId, portalAppId(snapshot, view), claimedPid, std::move(entry.client->properties)});
+    }
+    return processes;
+}
+
+// A client that PulseAudio accepted before ours and that has neither stated
+// anything of itself nor opened a stream: one still connecting, which names
+// itself in its next message. (pipewire-pulse lists a client only once it
+// has named itself, and its indices are reused, so they tell no order.)
+bool isStillConnecting(const ServerSnapshot& snapshot, const ClassifiedClient& entry) {
+    if (snapshot.serverIsPipeWire || entry.firstStream || entry.client->index >= snapshot.ownClient) return false;
+    // None of the statements a client makes of itself.
+    return std::none_of(kStreamPropertyKeys.begin(), kStreamPropertyKeys.end(),
+                        [&](const char* key) { return entry.client->properties.count(key) > 0; });
+}
+
+// How the pulse protocol clients account for the server's connections. Idle
+// clients count too: each holds a connection of its own.
+ConnectionAccount accountConnections(const ServerSnapshot& snapshot, const ClassifiedClients& classified,
+                                     ClaimTrusts& trustIn) {
+    ConnectionAccount account;
+    for (const ClassifiedClient& entry : classified.clients) {
+        if (entry.client->index == snapshot.ownClient || !entry.pulseClient) continue;
+        if (entry.claimed && trustIn(*entry.claimed) != Trust::none) {
+            account.confirmedClaims[*entry.claimed] = classified.claims.at(*entry.claimed);
+        } else {
+            ++account.unaccountedClients;
+            if (entry.running) ++account.unaccountedCapturing;
+            if (isStillConnecting(snapshot, entry)) ++account.stillConnecting;
+        }
+    }
+    return account;
+}
+
 bool isContinuation(std::uint8_t byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -238,94 +370,11 @@ std::string libraryFilteredText(std::string_view bytes) {
 
 std::vector<CaptureProcess> captureProcesses(ServerSnapshot snapshot, const LocalHost& host,
                                              ConnectionAccount* account) {
-    const auto pulseServerPid = serverPid(snapshot, host);
-
-    // Every client's statement counts, recording or not: a pid named by more
-    // clients than it holds connections cannot be told from its impostors.
-    struct Seen {
-        Client* client;
-        const RecordingStream* firstStream;
-        bool running;
-        std::optional<std::int32_t> vouched, claimed;
-        bool pulseClient;
-    };
-    std::vector<Seen> seen;
-    std::map<std::int32_t, std::size_t> claims;
-    std::map<std::int32_t, bool> allClaimsRun;
-    const auto streams = streamsByClient(snapshot);
-    for (Client& client : snapshot.clients) {
-        Seen entry{&client, nullptr, false, std::nullopt, std::nullopt, false};
-        if (const auto found = streams.find(client.index); found != streams.end()) {
-            entry.firstStream = found->second.first;
-            entry.running = found->second.running;
-        }
-        const ClientView view(client, entry.firstStream);
-        entry.pulseClient = isPulseProtocolClient(snapshot, view, pulseServerPid);
-        entry.vouched = vouchedPid(snapshot, view, pulseServerPid);
-        // A sandboxed client states its pid inside the sandbox, which says
-        // nothing of the host process with that pid.
-        if (!entry.vouched && !portalAppId(snapshot, view)) entry.claimed = plausibleClaim(view, host);
-        if (entry.claimed) {
-            ++claims[*entry.claimed];
-            allClaimsRun.try_emplace(*entry.claimed, true).first->second &= entry.running;
-        }
-        seen.push_back(entry);
-    }
-
-    std::map<std::int32_t, Trust> trust;  // asked once per pid
-    const auto trustIn = [&](std::int32_t pid) {
-        auto found = trust.find(pid);
-        if (found == trust.end()) found = trust.emplace(pid, claimTrust(host, pid, claims[pid])).first;
-        return found->second;
-    };
-
-    std::vector<CaptureProcess> processes;
-    std::map<std::int32_t, std::size_t> slotOfPid;
+    const auto classified = classifyClients(snapshot, host, serverPid(snapshot, host));
+    ClaimTrusts trustIn(host, classified);
     bool unaccountedRecords = false;
-    for (const Seen& entry : seen) {
-        if (!entry.firstStream) continue;
-        const ClientView view(*entry.client, entry.firstStream);
-        auto pid = entry.vouched;
-        bool running = entry.running;
-        if (!pid && entry.claimed) {
-            const Trust claim = trustIn(*entry.claimed);
-            if (claim != Trust::none) pid = entry.claimed;
-            // Which of the clients are the host process's is not known: it
-            // records only if they all do.
-            if (claim == Trust::shared) running = allClaimsRun[*entry.claimed];
-        }
-
-        const auto appId = clientAppId(snapshot, view);
-        if (pid) {
-            // One process, one object, as Core Audio has it.
-            if (const auto slot = slotOfPid.find(*pid); slot != slotOfPid.end()) {
-                CaptureProcess& process = processes[slot->second];
-                process.runningInput = process.runningInput || running;
-                if (!process.appId) process.appId = appId;
-                continue;
-            }
-            slotOfPid.emplace(*pid, processes.size());
-        }
-        if (!pid && running) unaccountedRecords = true;
-        const auto claimedPid = parsePid(view[kClaimedPid]);
-        // Each client makes one entry at most, and its properties are read no more.
-        processes.push_back(
-            {running, pid, appId, portalAppId(snapshot, view), claimedPid, std::move(entry.client->properties)});
-    }
-
-    if (account && unaccountedRecords) {
-        // Idle clients count too: each holds a connection of its own.
-        *account = {};
-        for (const Seen& entry : seen) {
-            if (entry.client->index == snapshot.ownClient || !entry.pulseClient) continue;
-            if (entry.claimed && trustIn(*entry.claimed) != Trust::none) {
-                account->confirmedClaims[*entry.claimed] = claims[*entry.claimed];
-            } else {
-                ++account->unaccountedClients;
-                if (entry.running) ++account->unaccountedCapturing;
-            }
-        }
-    }
+    auto processes = mergeByPid(snapshot, classified, trustIn, unaccountedRecords);
+    if (account && unaccountedRecords) *account = accountConnections(snapshot, classified, trustIn);
     return processes;
 }
 

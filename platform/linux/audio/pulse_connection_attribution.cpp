@@ -7,34 +7,25 @@ namespace platform::pulse {
 
 std::vector<std::int32_t> holdersOfUnaccountedClients(const ConnectionHolders& holders,
                                                       const ConnectionAccount& account) {
-    const std::size_t clients = account.unaccountedClients, capturing = account.unaccountedCapturing;
-    if (capturing == 0 || capturing > clients) return {};
+    if (account.unaccountedCapturing == 0) return {};
 
-    // A confirmed claim accounts for one connection its pid holds, shared or
-    // not; every other connection stands for an unaccounted client.
-    auto claimsLeft = account.confirmedClaims;
-    std::vector<std::int32_t> soleHolders;  // one per unaccounted connection
-    for (const auto& [connection, pids] : holders) {
-        const auto claimant = std::find_if(pids.begin(), pids.end(), [&](std::int32_t pid) {
-            const auto left = claimsLeft.find(pid);
-            return left != claimsLeft.end() && left->second > 0;
+    // A confirmed claim accounts for a connection its pid holds, shared or
+    // not, as long as the pid holds no more connections than it has claims:
+    // beyond that, nothing tells which of its connections the claims are.
+    std::map<std::int32_t, std::size_t> held;
+    for (const auto& [connection, pids] : holders)
+        for (const std::int32_t pid : pids) ++held[pid];
+    const auto accounted = [&](const std::set<std::int32_t>& pids) {
+        return std::any_of(pids.begin(), pids.end(), [&](std::int32_t pid) {
+            const auto claims = account.confirmedClaims.find(pid);
+            return claims != account.confirmedClaims.end() && held[pid] <= claims->second;
         });
-        if (claimant != pids.end()) {
-            --claimsLeft[*claimant];
-            continue;
-        }
-        // Nobody we can read, or a socket shared after fork: no one to name.
-        if (pids.size() != 1) return {};
-        soleHolders.push_back(*pids.begin());
-    }
-    if (soleHolders.size() != clients) return {};
-
-    std::sort(soleHolders.begin(), soleHolders.end());
-    soleHolders.erase(std::unique(soleHolders.begin(), soleHolders.end()), soleHolders.end());
-    // Every unaccounted client records, so every holder does; else only a
-    // process that holds them all is surely one of those recording.
-    if (capturing == clients || soleHolders.size() == 1) return soleHolders;
-    return {};
+    };
+    std::set<std::int32_t> candidates;
+    for (const auto& [connection, pids] : holders)
+        // Shared after fork or passed on: each holder may be the one that records.
+        if (!accounted(pids)) candidates.insert(pids.begin(), pids.end());
+    return {candidates.begin(), candidates.end()};
 }
 
 }  // namespace platform::pulse

@@ -2,8 +2,7 @@
 #pragma once
 // Which processes hold the sound server's connections that no confirmed
 // claim accounts for: a client that states a wrong pid still records through
-// a connection the kernel shows some process holding. By elimination, and
-// only where the kernel's table leaves no doubt.
+// a connection the kernel shows some process holding.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -21,6 +20,9 @@ struct ConnectionAccount {
     std::map<std::int32_t, std::size_t> confirmedClaims;
     std::size_t unaccountedClients = 0;
     std::size_t unaccountedCapturing = 0;
+    // Of the unaccounted clients, those still connecting, that have not
+    // named themselves yet: asked again, they will have.
+    std::size_t stillConnecting = 0;
 };
 
 // Each of the server's connections (our own left out), with the processes
@@ -28,10 +30,12 @@ struct ConnectionAccount {
 // process we may read holds it.
 using ConnectionHolders = std::map<SocketInode, std::set<std::int32_t>>;
 
-// The holders to report for the unaccounted clients, or none: unless the
-// unaccounted connections are exactly as many as those clients and each has
-// one holder, nothing; when every such client records, each holder; when
-// only some do, the holder only if one process holds them all.
+// The processes to report for the unaccounted clients that record: every
+// holder of every connection that no confirmed claim accounts for, in pid
+// order. Neither the kernel nor the server tells which of those connections
+// carries the recording stream, so each holder may be the recorder; a
+// recorder named with a few idle clients is a false alarm the user can see,
+// one left out would be hidden. Nothing when no unaccounted client records.
 std::vector<std::int32_t> holdersOfUnaccountedClients(const ConnectionHolders& holders,
                                                       const ConnectionAccount& account);
 

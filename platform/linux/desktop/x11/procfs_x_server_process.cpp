@@ -14,7 +14,7 @@
 
 namespace platform {
 
-std::vector<pid_t> serverProcessesOf(int fd) {
+std::vector<pid_t> serverProcessesOf(int fd, std::chrono::steady_clock::time_point deadline) {
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return {};
     const auto ours = lookUpUnixSocket(SocketInode(status.st_ino));
@@ -29,9 +29,10 @@ std::vector<pid_t> serverProcessesOf(int fd) {
         const std::string descriptors = "/proc/" + std::to_string(*listener) + "/fd";
         if (!UniqueFd(open(descriptors.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) return {};
     }
-    const auto holders = holdersOfSockets(other);
-    const auto found = holders.find(ours->peer);
-    if (found == holders.end()) return {};
+    const auto holders = holdersOfSockets(other, deadline);
+    if (!holders) return {};
+    const auto found = holders->find(ours->peer);
+    if (found == holders->end()) return {};
     return std::vector<pid_t>(found->second.begin(), found->second.end());
 }
 
@@ -39,8 +40,8 @@ bool isXwaylandExecutable(const std::string& path) {
     return path.substr(path.rfind('/') + 1) == "Xwayland";
 }
 
-std::optional<bool> servedByXwayland(int fd) {
-    const auto servers = serverProcessesOf(fd);
+std::optional<bool> servedByXwayland(int fd, std::chrono::steady_clock::time_point deadline) {
+    const auto servers = serverProcessesOf(fd, deadline);
     if (servers.empty()) return std::nullopt;
     bool unread = false;
     for (const pid_t pid : servers) {

@@ -120,6 +120,8 @@ public:
     // Sends what is queued and waits until something arrives or `until` passes
     // (never past the limit); false once either has passed or the connection broke.
     bool waitForInput(MonotonicClock::time_point until);
+    // The run's limit, which every wait of the link's ends by.
+    MonotonicClock::time_point limit() const { return limit_; }
 
 private:
     explicit XcbLink(const MonotonicClock::time_point& limit) : limit_(limit) {}

@@ -58,7 +58,8 @@ void XWaylandCheck::step() {
                 if (std::string_view(text, length).starts_with("XWAYLAND")) xwayland = true;
             }
             // The kernel's tables last: they may take a walk of every process.
-            return finish(xwayland || servedByXwayland(xcb_get_file_descriptor(link_.connection())) == true);
+            return finish(xwayland ||
+                          servedByXwayland(xcb_get_file_descriptor(link_.connection()), link_.limit()) == true);
         }
         case Stage::done:
             return;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <set>
@@ -16,6 +17,9 @@
 #include "own_listener.h"
 
 namespace {
+
+// A deadline no walk of the test's reaches.
+const auto kLongAfter = std::chrono::steady_clock::now() + std::chrono::hours(1);
 
 using ProcfsOpenSocketsOfListenerTest = tests::OwnListener;
 using tests::socketInode;
@@ -39,7 +43,8 @@ TEST_F(ProcfsOpenSocketsOfListenerTest, AChildHoldsTheConnectionsItInherited) {
     };
     std::map<platform::SocketInode, std::set<std::int32_t>> holders;
     // The child closes one of the two after fork: wait until the kernel shows it.
-    for (int tries = 0; tries < 500 && heldByChild(holders = platform::holdersOfSockets(clients)) != 1; ++tries)
+    for (int tries = 0; tries < 500 && heldByChild(holders = *platform::holdersOfSockets(clients, kLongAfter)) != 1;
+         ++tries)
         usleep(2000);
     ASSERT_EQ(holders.size(), 2u);
     for (const auto& [socket, pids] : holders) {
@@ -85,7 +90,9 @@ TEST(ProcfsOpenSocketsTest, FindsEachHolderAmongManyProcesses) {
     expected[0x7FFFFFF0u] = {};  // no such socket
     std::set<platform::SocketInode> sockets;
     for (const auto& held : expected) sockets.insert(held.first);
-    EXPECT_EQ(platform::holdersOfSockets(sockets), expected);
+    EXPECT_EQ(platform::holdersOfSockets(sockets, kLongAfter), expected);
+    EXPECT_EQ(platform::holdersOfSockets(sockets, std::chrono::steady_clock::now()), std::nullopt)
+        << "a walk that cannot end by its deadline gives no holder at all";
 
     for (const pid_t child : children) {
         kill(child, SIGKILL);

@@ -63,6 +63,7 @@ TEST(PulseCaptureModelTest, RunningInputNeedsALiveStreamOfACaptureSource) {
         const char* name;
         RecordingStream stream;
         bool running;
+        bool pipeWire = false;
     };
     RecordingStream corked = streamOf(10), meter = streamOf(10), meterByProperty = streamOf(10);
     corked.corked = true;
@@ -75,11 +76,15 @@ TEST(PulseCaptureModelTest, RunningInputNeedsALiveStreamOfACaptureSource) {
         {"not connected", streamOf(10, kNoIndex), false},
         {"unknown source", streamOf(10, 99), false},
         {"level meter", meter, false},
-        {"level meter by property", meterByProperty, false},
+        {"level meter by the server's resampler on PipeWire", meter, false, true},
+        // Only pipewire-pulse makes the property's stream carry peaks.
+        {"the property on PulseAudio, which sends samples", meterByProperty, true},
+        {"level meter by property on PipeWire", meterByProperty, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerSnapshot snapshot = pulseServer();
+        snapshot.serverIsPipeWire = c.pipeWire;
         snapshot.clients = {{10, localClaim(700, "parecord")}};
         snapshot.streams = {c.stream};
         const auto processes = captureProcesses(snapshot, FakeLocalHost());
@@ -489,6 +494,14 @@ TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoP
          {{700, 1}},
          2,
          1},
+        // 701 holds one connection and two clients claim it: neither claim is believed.
+        {"a liar copying an idle client's pid and binary",
+         false,
+         {{10, localClaim(700, "parecord")}, {11, localClaim(701, "arecord")}, {12, localClaim(701, "arecord")}},
+         {streamOf(10), streamOf(12)},
+         {{700, 1}},
+         2,
+         1},
         {"every recorder confirmed: nothing to weigh",
          false,
          {{10, localClaim(700, "parecord")}},
@@ -519,5 +532,37 @@ TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoP
         EXPECT_EQ(account.confirmedClaims, c.confirmedClaims);
         EXPECT_EQ(account.unaccountedClients, c.unaccounted);
         EXPECT_EQ(account.unaccountedCapturing, c.capturing);
+    }
+}
+
+// A client PulseAudio accepted before ours that has stated nothing yet is
+// still connecting: asked again, it will have named itself.
+TEST(PulseCaptureModelTest, CountsTheClientsStillConnectingBeforeOurs) {
+    struct Case {
+        const char* name;
+        bool pipewire;
+        Client client;
+        bool streaming;
+        std::size_t stillConnecting;
+    };
+    const Case cases[] = {
+        {"accepted before ours, nothing stated", false, {5, {}}, false, 1},
+        {"accepted after ours", false, {15, {}}, false, 0},
+        {"named", false, {5, localClaim(702, "sleep")}, false, 0},
+        {"recording without a name", false, {5, {}}, true, 0},
+        {"pipewire-pulse, whose indices tell no order", true, {5, {{"pulse.server.type", "unix"}}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSnapshot snapshot = pulseServer();
+        snapshot.serverIsPipeWire = c.pipewire;
+        snapshot.ownClient = 10;
+        // A liar recording, so that the connections are accounted for.
+        snapshot.clients = {{4, localClaim(1, "parecord")}, c.client, {10, localClaim(5000, "micprobe")}};
+        snapshot.streams = {streamOf(4)};
+        if (c.streaming) snapshot.streams.push_back(streamOf(c.client.index));
+        ConnectionAccount account;
+        captureProcesses(snapshot, FakeLocalHost(), &account);
+        EXPECT_EQ(account.stillConnecting, c.stillConnecting);
     }
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "posix_unique_fd.h"
 
 namespace {
+
+// A deadline no walk of the test's reaches.
+const auto kLongAfter = std::chrono::steady_clock::now() + std::chrono::hours(1);
 
 using platform::UniqueFd;
 
@@ -45,9 +49,9 @@ Connection connectToListener() {
 
 TEST(XServerProcessTest, TheListenerThatHoldsTheConnectionServesIt) {
     const Connection c = connectToListener();
-    EXPECT_EQ(platform::serverProcessesOf(c.client.get()), std::vector<pid_t>{getpid()});
+    EXPECT_EQ(platform::serverProcessesOf(c.client.get(), kLongAfter), std::vector<pid_t>{getpid()});
     // Our own executable is no XWayland.
-    EXPECT_EQ(platform::servedByXwayland(c.client.get()), false);
+    EXPECT_EQ(platform::servedByXwayland(c.client.get(), kLongAfter), false);
 }
 
 TEST(XServerProcessTest, TheProcessTheAcceptedSocketWasHandedToServesIt) {
@@ -65,13 +69,15 @@ TEST(XServerProcessTest, TheProcessTheAcceptedSocketWasHandedToServesIt) {
     }
     close(release[0]);
     c.accepted = UniqueFd();
-    EXPECT_EQ(platform::serverProcessesOf(c.client.get()), std::vector<pid_t>{child});
+    EXPECT_EQ(platform::serverProcessesOf(c.client.get(), kLongAfter), std::vector<pid_t>{child});
+    EXPECT_EQ(platform::serverProcessesOf(c.client.get(), std::chrono::steady_clock::now()), std::vector<pid_t>{})
+        << "a walk that cannot end by its deadline finds no one";
     close(release[1]);
     int status = 0;
     waitpid(child, &status, 0);
     // Nobody holds the other end now.
-    EXPECT_EQ(platform::serverProcessesOf(c.client.get()), std::vector<pid_t>{});
-    EXPECT_EQ(platform::servedByXwayland(c.client.get()), std::nullopt);
+    EXPECT_EQ(platform::serverProcessesOf(c.client.get(), kLongAfter), std::vector<pid_t>{});
+    EXPECT_EQ(platform::servedByXwayland(c.client.get(), kLongAfter), std::nullopt);
 }
 
 TEST(XServerProcessTest, NoServerForWhatIsNoLocalConnection) {
@@ -81,7 +87,7 @@ TEST(XServerProcessTest, NoServerForWhatIsNoLocalConnection) {
     const UniqueFd unconnected(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const UniqueFd inet(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     for (const int fd : {reading.get(), unconnected.get(), inet.get(), -1})
-        EXPECT_EQ(platform::serverProcessesOf(fd), std::vector<pid_t>{}) << fd;
+        EXPECT_EQ(platform::serverProcessesOf(fd, kLongAfter), std::vector<pid_t>{}) << fd;
 }
 
 TEST(XServerProcessTest, XwaylandsExecutable) {
