@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "utf8_text.h"
+
 namespace platform::xdg {
 namespace {
 
@@ -203,11 +205,15 @@ std::vector<std::int32_t> namespacePids(std::string_view status) {
 }
 
 std::optional<Application> identifyApplication(ProcessRecords& process, DesktopEntries& entries) {
-    // The app's folder is looked for only once its entry is found.
+    // The app's folder is looked for only once its entry is found. It is a
+    // path from records anyone may have written (a sandbox's, the
+    // environment), checked as it is and reported as text.
     const auto installed = [&](const std::string& id, const auto& folderOf) -> std::optional<Application> {
         const DesktopEntry* entry = isDesktopFileId(id) ? entries.entry(id) : nullptr;
         if (!entry) return std::nullopt;
-        return Application{id, entry->name, folderOf()};
+        std::optional<std::string> folder = folderOf();
+        if (folder) folder = repairUtf8(*folder);
+        return Application{id, entry->name, std::move(folder)};
     };
     const auto folderIfThere = [&](std::optional<std::string> folder) {
         return folder && process.isFolder(*folder) ? folder : std::nullopt;
