@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "procfs_process_cache.h"
 #include "procfs_process_path.h"
 #include "procfs_process_records.h"
+#include "pulse_client_files.h"
 #include "pulse_sandbox_claims.h"
 #include "pulse_server_address.h"
 #include "pulse_server_snapshot.h"
@@ -50,22 +50,10 @@ std::optional<std::string> homeDirectory() {
 }
 
 pulse::ClientEnvironment clientEnvironment() {
-    return {variable("PULSE_SERVER"), variable("PULSE_RUNTIME_PATH"), variable("XDG_RUNTIME_DIR"),
-            variable("PULSE_COOKIE"), variable("XDG_CONFIG_HOME"),    homeDirectory()};
+    return {variable("PULSE_SERVER"),       variable("PULSE_RUNTIME_PATH"), variable("XDG_RUNTIME_DIR"),
+            variable("PULSE_COOKIE"),       variable("XDG_CONFIG_HOME"),    homeDirectory(),
+            variable("PULSE_CLIENTCONFIG"), variable("PULSE_CONFIG_PATH")};
 }
-
-class StatFileProbe final : public pulse::FileProbe {
-public:
-    bool isSocket(const std::string& path) const override {
-        struct stat info {};
-        return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-    }
-    std::optional<std::uint64_t> regularFileSize(const std::string& path) const override {
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-        return std::uint64_t(info.st_size);
-    }
-};
 
 // The cookie's 256 bytes, read without a lock (nobody's lock holds us) from
 // a regular file of exactly that size; else all zeros, which a server takes
@@ -151,19 +139,18 @@ bool dumpIsCheaper(const pulse::ServerSnapshot& snapshot) {
 std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<ProcfsProcessCache>& processes,
                                                     const std::function<bool()>& whileWaiting) {
     const auto machineId = libraryMachineId();
-    const StatFileProbe files;
     const auto environment = clientEnvironment();
-    const auto address = pulse::serverAddress(environment, machineId.value_or(""), files);
-    // A network address: no client there can be confirmed by this kernel.
-    if (!address || !address->socketPath) return {};
-
-    const ServerSockets sockets(address->socketPath);
+    const auto config = pulse::readClientConfig(pulse::clientConfigPlaces(environment), pulse::readConfigFile,
+                                                pulse::configFolderFiles);
     pulse::SnapshotOptions options;
     options.whileWaiting = whileWaiting;
-    auto snapshot = pulse::takeServerSnapshot(
-        *address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, kServerBudget,
-        [&] { return sockets.listening(); }, options);
-    if (!snapshot) return {};
+    auto answered = pulse::takeServerSnapshot(
+        pulse::serverAddresses(environment, config, machineId.value_or("")),
+        readCookie(pulse::cookieFile(environment, config, pulse::SystemFileProbe())), machineId, kServerBudget,
+        [](const std::string& path) { return ServerSockets(path).listening(); }, options);
+    if (!answered) return {};
+    const ServerSockets sockets(answered->socketPath);
+    auto snapshot = std::optional(std::move(answered->snapshot));
     // Without the dump, the host asks the kernel about each socket it meets.
     std::optional<std::set<SocketInode>> connections;
     if (dumpIsCheaper(*snapshot)) connections = sockets.clients();
