@@ -63,7 +63,9 @@ void ProgramSearch::open() {
         }
         if (stated) seen.push_back(identity);
         folders_->push_back(
-            Folder{.fd = fd, .namesWorthListing = std::size_t(std::max<off_t>(info.st_size, 0) / kFolderBytesPerName)});
+            Folder{.fd = fd,
+                   .path = &path,
+                   .namesWorthListing = std::size_t(std::max<off_t>(info.st_size, 0) / kFolderBytesPerName)});
     }
 }
 
@@ -79,14 +81,24 @@ void ProgramSearch::list(Folder& folder) {
     }
 }
 
-std::optional<ProgramIdentity> ProgramSearch::find(const std::string& name) {
+std::optional<std::pair<const std::string*, ProgramIdentity>> ProgramSearch::search(const std::string& name) {
     if (!folders_) open();
     for (Folder& folder : *folders_) {
         if (folder.listing == Listing::notYet && ++folder.asked > folder.namesWorthListing) list(folder);
         if (folder.listing == Listing::listed && !folder.index.contains(name)) continue;
-        if (auto file = executableFile(folder.fd, name.c_str())) return file;
+        if (auto file = executableFile(folder.fd, name.c_str())) return std::pair(folder.path, *file);
     }
     return std::nullopt;
+}
+
+std::optional<ProgramIdentity> ProgramSearch::find(const std::string& name) {
+    const auto found = search(name);
+    return found ? std::optional(found->second) : std::nullopt;
+}
+
+std::optional<std::string> ProgramSearch::pathOf(const std::string& name) {
+    const auto found = search(name);
+    return found ? std::optional(*found->first + "/" + name) : std::nullopt;
 }
 
 }  // namespace platform

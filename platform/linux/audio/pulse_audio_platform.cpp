@@ -172,10 +172,10 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
 AudioPlatform openAudioPlatform() {
     auto processes = std::make_shared<ProcfsProcessCache>();
     // The app ids the server reported, for the registry's lookups that follow.
-    auto appIds = std::make_shared<std::map<std::int32_t, std::string>>();
-    auto appIdOf = [appIds](std::int32_t pid) -> std::optional<std::string> {
+    auto appIds = std::make_shared<std::map<std::int32_t, xdg::ServerAppId>>();
+    auto appIdOf = [appIds](std::int32_t pid) -> std::optional<xdg::ServerAppId> {
         const auto found = appIds->find(pid);
-        return found == appIds->end() ? std::nullopt : std::optional<std::string>(found->second);
+        return found == appIds->end() ? std::nullopt : std::optional(found->second);
     };
     auto applications = std::make_unique<XdgRunningApplications>(
         xdg::xdgLayout("", std::getenv), appIdOf,
@@ -188,7 +188,8 @@ AudioPlatform openAudioPlatform() {
         auto found =
             captureProcesses(processes, [registry] { return descriptorsToSpare() && registry->prepareLookups(); });
         for (const auto& process : found)
-            if (process.pid && process.appId) appIds->emplace(*process.pid, *process.appId);
+            if (process.pid && process.appId)
+                appIds->emplace(*process.pid, xdg::ServerAppId{*process.appId, process.appId == process.portalAppId});
         return found;
     };
     return {

@@ -247,10 +247,13 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
 
     for (const std::string& id : systemdUnitAppIds(cgroups))
         if (auto application = installed(id, appImage)) return application;
-    if (const auto appId = process.serverAppId())
-        if (auto application = installed(*appId, appImage)) return application;
-
+    // An app id that only the client states names any entry it likes: it
+    // counts where that entry runs what the process runs.
     const std::optional<std::string> program = appImage() ? appImage() : process.executable();
+    if (const auto appId = process.serverAppId();
+        appId && (appId->vouched || (program && isDesktopFileId(appId->id) && entries.entryRuns(appId->id, *program))))
+        if (auto application = installed(appId->id, appImage)) return application;
+
     if (!program) return std::nullopt;
     if (const auto id = entries.soleEntryRunning(*program)) return installed(*id, appImage);
     return std::nullopt;
