@@ -18,8 +18,11 @@ namespace {
 // that many, and then listed once: a few lookups cost a few questions, and
 // hundreds (every entry of a big registry) cost one listing of each small
 // folder. The big ones (/usr/bin) hold most of the names looked up and stay
-// asked name by name.
+// asked name by name. A folder whose listing takes one read (and one more
+// that finds the end) is listed at once: most names asked there are not
+// there, and each would cost a call.
 constexpr off_t kFolderBytesPerName = 64;
+constexpr off_t kListedAtOnce = 4096;
 
 // The folder's names, or false when it cannot be listed whole.
 bool listNames(int folder, std::string& names) {
@@ -62,10 +65,10 @@ void ProgramSearch::open() {
             continue;
         }
         if (stated) seen.push_back(identity);
-        folders_->push_back(
-            Folder{.fd = fd,
-                   .path = &path,
-                   .namesWorthListing = std::size_t(std::max<off_t>(info.st_size, 0) / kFolderBytesPerName)});
+        folders_->push_back(Folder{
+            .fd = fd,
+            .path = &path,
+            .namesWorthListing = info.st_size <= kListedAtOnce ? 0 : std::size_t(info.st_size / kFolderBytesPerName)});
     }
 }
 

@@ -247,13 +247,20 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
 
     for (const std::string& id : systemdUnitAppIds(cgroups))
         if (auto application = installed(id, appImage)) return application;
+    // What the process runs, asked only when a rule needs it.
+    const auto programOf = [&] { return appImage() ? appImage() : process.executable(); };
     // An app id that only the client states names any entry it likes: it
     // counts where that entry runs what the process runs.
-    const std::optional<std::string> program = appImage() ? appImage() : process.executable();
-    if (const auto appId = process.serverAppId();
-        appId && (appId->vouched || (program && isDesktopFileId(appId->id) && entries.entryRuns(appId->id, *program))))
-        if (auto application = installed(appId->id, appImage)) return application;
+    if (const auto appId = process.serverAppId()) {
+        const auto runsIt = [&] {
+            const auto program = programOf();
+            return program && isDesktopFileId(appId->id) && entries.entryRuns(appId->id, *program);
+        };
+        if (appId->vouched || runsIt())
+            if (auto application = installed(appId->id, appImage)) return application;
+    }
 
+    const std::optional<std::string> program = programOf();
     if (!program) return std::nullopt;
     if (const auto id = entries.soleEntryRunning(*program)) return installed(*id, appImage);
     return std::nullopt;
