@@ -247,23 +247,23 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
 
     for (const std::string& id : systemdUnitAppIds(cgroups))
         if (auto application = installed(id, appImage)) return application;
-    // What the process runs, asked only when a rule needs it.
-    const auto programOf = [&] { return appImage() ? appImage() : process.executable(); };
+    // What the process runs: its executable, else (asked only then, since no
+    // entry runs a file inside a mounted image) its AppImage.
+    const auto firstProgram = [&](const auto& matches) -> bool {
+        if (const auto executable = process.executable(); executable && matches(*executable)) return true;
+        return appImage() && matches(*appImage());
+    };
     // An app id that only the client states names any entry it likes: it
     // counts where that entry runs what the process runs.
     if (const auto appId = process.serverAppId()) {
-        const auto runsIt = [&] {
-            const auto program = programOf();
-            return program && isDesktopFileId(appId->id) && entries.entryRuns(appId->id, *program);
-        };
-        if (appId->vouched || runsIt())
+        const auto runsIt = [&](const std::string& program) { return entries.entryRuns(appId->id, program); };
+        if (appId->vouched || (isDesktopFileId(appId->id) && firstProgram(runsIt)))
             if (auto application = installed(appId->id, appImage)) return application;
     }
 
-    const std::optional<std::string> program = programOf();
-    if (!program) return std::nullopt;
-    if (const auto id = entries.soleEntryRunning(*program)) return installed(*id, appImage);
-    return std::nullopt;
+    std::optional<std::string> id;
+    firstProgram([&](const std::string& program) { return bool(id = entries.soleEntryRunning(program)); });
+    return id ? installed(*id, appImage) : std::nullopt;
 }
 
 }  // namespace platform::xdg
