@@ -39,13 +39,13 @@ std::optional<bool> acceptsAtNetworkAddress(const ServerAddress& address, Clock:
     sockaddr_in ipv4{};
     ipv4.sin_family = AF_INET;
     ipv4.sin_port = htons(address.port);
+    ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     sockaddr_in6 ipv6{};
     ipv6.sin6_family = AF_INET6;
     ipv6.sin6_port = htons(address.port);
-    const bool isIpv4 = localhost ? (ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK), true)
-                                  : inet_pton(AF_INET, address.host.c_str(), &ipv4.sin_addr) == 1;
-    const bool isIpv6 = localhost ? (ipv6.sin6_addr = in6addr_loopback, true)
-                                  : inet_pton(AF_INET6, address.host.c_str(), &ipv6.sin6_addr) == 1;
+    ipv6.sin6_addr = in6addr_loopback;
+    const bool isIpv4 = localhost || inet_pton(AF_INET, address.host.c_str(), &ipv4.sin_addr) == 1;
+    const bool isIpv6 = localhost || inet_pton(AF_INET6, address.host.c_str(), &ipv6.sin6_addr) == 1;
     if (!isIpv4 && !isIpv6) return std::nullopt;
     if (isIpv4 && address.ipv4 &&
         connectSocket(AF_INET, reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, deadline))
