@@ -18,8 +18,11 @@ namespace {
 // that many, and then listed once: a few lookups cost a few questions, and
 // hundreds (every entry of a big registry) cost one listing of each small
 // folder. The big ones (/usr/bin) hold most of the names looked up and stay
-// asked name by name.
+// asked name by name. A folder whose listing takes one read (and one more
+// that finds the end) is listed at once: most names asked there are not
+// there, and each would cost a call.
 constexpr off_t kFolderBytesPerName = 64;
+constexpr off_t kListedAtOnce = 4096;
 
 // The folder's names, or false when it cannot be listed whole.
 bool listNames(int folder, std::string& names) {
@@ -62,8 +65,10 @@ void ProgramSearch::open() {
             continue;
         }
         if (stated) seen.push_back(identity);
-        folders_->push_back(
-            Folder{.fd = fd, .namesWorthListing = std::size_t(std::max<off_t>(info.st_size, 0) / kFolderBytesPerName)});
+        folders_->push_back(Folder{
+            .fd = fd,
+            .path = &path,
+            .namesWorthListing = info.st_size <= kListedAtOnce ? 0 : std::size_t(info.st_size / kFolderBytesPerName)});
     }
 }
 
@@ -79,14 +84,24 @@ void ProgramSearch::list(Folder& folder) {
     }
 }
 
-std::optional<ProgramIdentity> ProgramSearch::find(const std::string& name) {
+std::optional<std::pair<const std::string*, ProgramIdentity>> ProgramSearch::search(const std::string& name) {
     if (!folders_) open();
     for (Folder& folder : *folders_) {
         if (folder.listing == Listing::notYet && ++folder.asked > folder.namesWorthListing) list(folder);
         if (folder.listing == Listing::listed && !folder.index.contains(name)) continue;
-        if (auto file = executableFile(folder.fd, name.c_str())) return file;
+        if (auto file = executableFile(folder.fd, name.c_str())) return std::pair(folder.path, *file);
     }
     return std::nullopt;
+}
+
+std::optional<ProgramIdentity> ProgramSearch::find(const std::string& name) {
+    const auto found = search(name);
+    return found ? std::optional(found->second) : std::nullopt;
+}
+
+std::optional<std::string> ProgramSearch::pathOf(const std::string& name) {
+    const auto found = search(name);
+    return found ? std::optional(*found->first + "/" + name) : std::nullopt;
 }
 
 }  // namespace platform

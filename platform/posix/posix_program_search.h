@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -35,11 +36,14 @@ public:
 
     // `name` has no slash.
     std::optional<ProgramIdentity> find(const std::string& name);
+    // The same search, for the path of the file found (without the root).
+    std::optional<std::string> pathOf(const std::string& name);
 
 private:
     enum class Listing { notYet, listed, failed };  // failed: asked name by name for good
     struct Folder {
         int fd;
+        const std::string* path;
         std::size_t namesWorthListing;  // how many names are asked of it before it is listed
         std::size_t asked = 0;
         Listing listing = Listing::notYet;
@@ -48,6 +52,8 @@ private:
     };
     void open();
     void list(Folder& folder);
+    // The folder's path and the file's identity.
+    std::optional<std::pair<const std::string*, ProgramIdentity>> search(const std::string& name);
 
     std::string root_;
     std::vector<std::string> paths_;

@@ -2,10 +2,13 @@
 # SPDX-License-Identifier: MIT
 # micprobe names recorders by the desktop's own records, against real sound
 # servers: a recorder in a sandbox built as Flatpak builds one, a recorder
-# whose app id names a desktop entry, one found by its entry's Exec.
+# whose app id names a desktop entry that runs it (directly or through a
+# wrapper script), one found by its entry's Exec; an app id naming an entry
+# of another program names nothing, and an entry's ill-formed Name is
+# repaired, not a reason to drop the report.
 #   micprobe_apps_test.sh MICPROBE PULSE_RECORDER
 MICPROBE=$1
-RECORDER=$2
+RECORDER=$(readlink -f "$2")
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/pulse_server.sh"
 
@@ -27,7 +30,20 @@ Type=Application
 Name=Voice Recorder
 Name[de]=Sprachaufnahme
 Name[fr]=Enregistreur
-Exec=voice-recorder %U
+Exec=$RECORDER %U
+ENTRY
+# A second entry that runs the same program, so that only an app id tells them apart.
+printf '[Desktop Entry]\nType=Application\nName=Rec\377\376 Broken\nExec=%s\n' "$RECORDER" \
+    >"$DATA/applications/org.example.Broken.desktop"
+# A wrapper script of the recorder's own owner, as distributions start some programs.
+WRAPPER="$E2E_DIR/wrapped-recorder"
+printf '#!/bin/sh\nLIBDIR=%s\nexec "$LIBDIR/%s" "$@"\n' "$(dirname "$RECORDER")" "$(basename "$RECORDER")" >"$WRAPPER"
+chmod 755 "$WRAPPER"
+cat >"$DATA/applications/org.example.Wrapped.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Wrapped Recorder
+Exec=$WRAPPER --source microphone
 ENTRY
 cat >"$DATA/applications/org.example.Parecord.desktop" <<ENTRY
 [Desktop Entry]
@@ -100,13 +116,22 @@ cases_on() {
     # The Exec rule: an entry that runs parecord, and nothing else that does.
     e2e_spawn "${PULSE_CLIENT[@]}" parecord --device=microphone /dev/null 2>>"$CLIENT_LOG"
     local parecord=$!
+    # An app id naming an entry with an ill-formed Name that runs the recorder.
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --app-id org.example.Broken 2>>"$CLIENT_LOG"
+    local broken=$!
+    # An app id naming the entry of another program (parecord's): it names nothing.
+    e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --app-id org.example.Parecord 2>>"$CLIENT_LOG"
+    local spoofing=$!
+    # Started by its entry's wrapper script, which execs it.
+    e2e_spawn "${PULSE_CLIENT[@]}" "$WRAPPER" --source microphone --app-id org.example.Wrapped 2>>"$CLIENT_LOG"
+    local wrapped=$!
     # A recorder in a Flatpak-like sandbox, which states its pid inside it.
     sandboxed /app/bin/recorder --source microphone
     local sandbox=$!
     # The same app's second sandbox: a shell runs the recorder, which states a pid no process of the app has.
     sandboxed /bin/sh -c 'env PULSE_PROP_OVERRIDE_application.process.id=7 /app/bin/recorder --source microphone; :'
     local spoofer=$!
-    e2e_wait_until 30 streams_ready 4 || fail "$server: 4 recording streams open" "$(cat "$CLIENT_LOG")"
+    e2e_wait_until 30 streams_ready 7 || fail "$server: 7 recording streams open" "$(cat "$CLIENT_LOG")"
     local inner spoofed
     inner=$(sandboxed_command_pid "$sandbox")
     spoofed=$(sandboxed_command_pid "$spoofer")
@@ -116,7 +141,7 @@ cases_on() {
     # The sandboxed recorders too: on PipeWire the server vouches for the first's
     # app; elsewhere, and for the one stating a pid no process of the app has,
     # the kernel shows which process holds each connection.
-    local expected=4
+    local expected=7
     e2e_wait_until 15 all_live "$expected"
 
     run_micprobe LANG=de_DE.UTF-8
@@ -124,6 +149,12 @@ cases_on() {
     check "$server: nothing on standard error" test ! -s "$ERR"
     expect_record "$server: the app id's entry names the recorder in German" "$voice" org.example.VoiceRecorder Sprachaufnahme
     expect_record "$server: the one entry that runs parecord names it" "$parecord" org.example.Parecord "Parecord Tool"
+    expect_record "$server: an ill-formed Name is repaired, the others still reported" "$broken" org.example.Broken \
+        $'Rec\xef\xbf\xbd\xef\xbf\xbd Broken'
+    expect_record "$server: an app id naming another program's entry: the executable's name" "$spoofing" \
+        org.example.Parecord "$(basename "$RECORDER")"
+    expect_record "$server: an entry that starts the recorder through a wrapper script names it" "$wrapped" \
+        org.example.Wrapped "Wrapped Recorder"
     run_micprobe LC_ALL=fr_FR.UTF-8 LANG=de_DE.UTF-8
     check "$server: LC_ALL comes before LANG" test "$(jq -r --argjson pid "$voice" '.[] | select(.pid == $pid) | .name' "$OUT")" = Enregistreur
     run_micprobe LANG=C.UTF-8

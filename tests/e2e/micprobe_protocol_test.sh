@@ -253,6 +253,45 @@ proxy_cases() {  # proxy_cases SERVER
     e2e_stop "$PROXY_PID"
 }
 
+# --- the list of servers and client.conf -----------------------------------------
+
+# A port on the loopback address that nothing listens at (bound, then let go).
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# A socket file that nothing listens at, as a crashed server leaves one.
+stale_socket() {  # stale_socket PATH
+    python3 -c 'import socket, sys; s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.close()' "$1"
+}
+
+server_list_cases() {  # server_list_cases SERVER REPORT
+    local server=$1 report=$2 live="unix:$PULSE_RUNTIME/pulse/native" stale="$E2E_DIR/stale/native"
+    mkdir -p "$E2E_DIR/stale"
+    stale_socket "$stale"
+    expect_report "$server, a stale socket before the live one" "$report" "$E2E_DIR/none" \
+        PULSE_SERVER="unix:$stale $live"
+    expect_report "$server, a tcp: entry that nothing answers at before the live one" "$report" "$E2E_DIR/none" \
+        PULSE_SERVER="tcp:127.0.0.1:$(free_port) $live"
+    expect_report "$server, only entries that nothing answers at" "[]" "$PULSE_RUNTIME" \
+        PULSE_SERVER="unix:$stale tcp:127.0.0.1:$(free_port)"
+
+    # client.conf where the library reads it, with no runtime folder to find the server by.
+    local home="$E2E_DIR/conf-home" listing
+    mkdir -p "$home/.config/pulse/client.conf.d"
+    printf 'autospawn = no\ndefault-server = unix:%s\n' "$stale" >"$home/.config/pulse/client.conf"
+    printf '; the folder beside it overrides it\ndefault-server = %s %s\n' "$stale" "$live" \
+        >"$home/.config/pulse/client.conf.d/50-server.conf"
+    listing=$(find "$home" -printf '%p %s %T@\n' | sort)
+    expect_report "$server, client.conf.d's default-server without XDG_RUNTIME_DIR" "$report" "" HOME="$home"
+    expect_report "$server, client.conf.d's default-server with a wrong XDG_RUNTIME_DIR" "$report" "$E2E_DIR/none" \
+        HOME="$home"
+    expect_report "$server, PULSE_SERVER before client.conf" "[]" "$PULSE_RUNTIME" HOME="$home" \
+        PULSE_SERVER="unix:$stale"
+    check "$server, client.conf: nothing written" test "$(find "$home" -printf '%p %s %T@\n' | sort)" = "$listing"
+    rm "$home/.config/pulse/client.conf"
+    expect_report "$server, no client.conf: its folder is not read" "[]" "$E2E_DIR/none" HOME="$home"
+    rm -rf "$home" "$E2E_DIR/stale"
+}
+
 # --- each server ---------------------------------------------------------------
 
 server_cases() {
@@ -282,13 +321,25 @@ server_cases() {
     cookie_cases "$server" "$report"
     many_properties_case "$server" "$report"
     limit_cases "$server" "$report"
+    server_list_cases "$server" "$report"
     proxy_cases "$server"
     e2e_stop_since "$first"
 }
 
-# A network address is no server whose clients this kernel can confirm.
-expect_report "a tcp: address" "[]" "$E2E_DIR/none" PULSE_SERVER=tcp:localhost:4713
-check "a tcp: address: at once (${ELAPSED_MS} ms)" test "$ELAPSED_MS" -lt 500
+# A network address is no server whose clients this kernel can confirm: one
+# that accepts is the answer, one that refuses passes on.
+e2e_spawn python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+print(s.getsockname()[1], flush=True)
+time.sleep(600)
+' >"$E2E_DIR/tcp-port"
+TCP_LISTENER=$!
+e2e_wait_until 10 test -s "$E2E_DIR/tcp-port"
+expect_report "a tcp: address that accepts" "[]" "$E2E_DIR/none" PULSE_SERVER="tcp:127.0.0.1:$(cat "$E2E_DIR/tcp-port")"
+e2e_stop "$TCP_LISTENER"
+expect_report "a tcp: address that refuses" "[]" "$E2E_DIR/none" PULSE_SERVER="tcp:localhost:$(free_port)"
+check "a tcp: address that refuses: at once (${ELAPSED_MS} ms)" test "$ELAPSED_MS" -lt 500
 
 server_cases pulse
 server_cases pipewire

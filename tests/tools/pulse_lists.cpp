@@ -23,9 +23,14 @@ int main(int argc, char** argv) {
     SnapshotOptions options;
     options.offeredVersion = version;
     options.allClientProperties = true;
-    const auto snapshot = takeServerSnapshot(
-        argv[1], protocol::Cookie{}, std::nullopt, std::chrono::seconds(5), [] { return false; }, options);
-    if (!snapshot) return 1;
+    ServerAddress address;
+    address.address = std::string("unix:") + argv[1];
+    address.socketPath = argv[1];
+    const auto answered = takeServerSnapshot(
+        {address}, protocol::Cookie{}, std::nullopt, std::chrono::seconds(5), [](const std::string&) { return false; },
+        options);
+    if (!answered) return 1;
+    const auto* snapshot = &answered->snapshot;
     nlohmann::json out;
     out["own_client"] = snapshot->ownClient;
     out["pipewire"] = snapshot->serverIsPipeWire;

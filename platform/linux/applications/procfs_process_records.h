@@ -20,7 +20,7 @@ public:
     // answers for /proc/PID/exe.
     using ExecutableOf = std::function<std::optional<std::string>(std::int32_t pid)>;
 
-    ProcfsProcessRecords(std::string root, std::int32_t pid, std::optional<std::string> serverAppId,
+    ProcfsProcessRecords(std::string root, std::int32_t pid, std::optional<xdg::ServerAppId> serverAppId,
                          ExecutableOf executableOf = {})
         : root_(std::move(root)),
           pid_(pid),
@@ -31,7 +31,7 @@ public:
     std::optional<std::string> cgroups() override;
     std::optional<std::string> environment() override;
     std::optional<std::string> executable() override;
-    std::optional<std::string> serverAppId() override { return serverAppId_; }
+    std::optional<xdg::ServerAppId> serverAppId() override { return serverAppId_; }
     bool isFolder(const std::string& path) override;
     bool isFile(const std::string& path) override;
 
@@ -40,7 +40,7 @@ private:
 
     std::string root_;
     std::int32_t pid_;
-    std::optional<std::string> serverAppId_;
+    std::optional<xdg::ServerAppId> serverAppId_;
     ExecutableOf executableOf_;
 };
 

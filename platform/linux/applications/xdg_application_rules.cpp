@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "utf8_text.h"
+
 namespace platform::xdg {
 namespace {
 
@@ -203,11 +205,15 @@ std::vector<std::int32_t> namespacePids(std::string_view status) {
 }
 
 std::optional<Application> identifyApplication(ProcessRecords& process, DesktopEntries& entries) {
-    // The app's folder is looked for only once its entry is found.
+    // The app's folder is looked for only once its entry is found. It is a
+    // path from records anyone may have written (a sandbox's, the
+    // environment), checked as it is and reported as text.
     const auto installed = [&](const std::string& id, const auto& folderOf) -> std::optional<Application> {
         const DesktopEntry* entry = isDesktopFileId(id) ? entries.entry(id) : nullptr;
         if (!entry) return std::nullopt;
-        return Application{id, entry->name, folderOf()};
+        std::optional<std::string> folder = folderOf();
+        if (folder) folder = repairUtf8(*folder);
+        return Application{id, entry->name, std::move(folder)};
     };
     const auto folderIfThere = [&](std::optional<std::string> folder) {
         return folder && process.isFolder(*folder) ? folder : std::nullopt;
@@ -241,13 +247,23 @@ std::optional<Application> identifyApplication(ProcessRecords& process, DesktopE
 
     for (const std::string& id : systemdUnitAppIds(cgroups))
         if (auto application = installed(id, appImage)) return application;
-    if (const auto appId = process.serverAppId())
-        if (auto application = installed(*appId, appImage)) return application;
+    // What the process runs: its executable, else (asked only then, since no
+    // entry runs a file inside a mounted image) its AppImage.
+    const auto firstProgram = [&](const auto& matches) -> bool {
+        if (const auto executable = process.executable(); executable && matches(*executable)) return true;
+        return appImage() && matches(*appImage());
+    };
+    // An app id that only the client states names any entry it likes: it
+    // counts where that entry runs what the process runs.
+    if (const auto appId = process.serverAppId()) {
+        const auto runsIt = [&](const std::string& program) { return entries.entryRuns(appId->id, program); };
+        if (appId->vouched || (isDesktopFileId(appId->id) && firstProgram(runsIt)))
+            if (auto application = installed(appId->id, appImage)) return application;
+    }
 
-    const std::optional<std::string> program = appImage() ? appImage() : process.executable();
-    if (!program) return std::nullopt;
-    if (const auto id = entries.soleEntryRunning(*program)) return installed(*id, appImage);
-    return std::nullopt;
+    std::optional<std::string> id;
+    firstProgram([&](const std::string& program) { return bool(id = entries.soleEntryRunning(program)); });
+    return id ? installed(*id, appImage) : std::nullopt;
 }
 
 }  // namespace platform::xdg

@@ -15,6 +15,13 @@
 
 namespace platform::xdg {
 
+// An app id the sound server reported for a process: the client's own word,
+// unless the server vouches for it (a sandbox portal's, under PipeWire).
+struct ServerAppId {
+    std::string id;
+    bool vouched = false;
+};
+
 // The installed desktop entries, by desktop file id (without ".desktop").
 class DesktopEntries {
 public:
@@ -24,6 +31,10 @@ public:
     // The id of the one application entry whose Exec program or TryExec
     // resolves to `program`; none when no entry or several do.
     virtual std::optional<std::string> soleEntryRunning(const std::string& program) = 0;
+    // Whether the application entry `id` runs `program`: its Exec program or
+    // TryExec resolves to it, or is a wrapper script that the system
+    // installed which starts it.
+    virtual bool entryRuns(const std::string& id, const std::string& program) = 0;
 };
 
 // One process's records, each read only when a rule asks for it.
@@ -35,7 +46,7 @@ public:
     virtual std::optional<std::string> environment() = 0;  // /proc/PID/environ
     // The program it runs (/proc/PID/exe), without the kernel's mark on a replaced one.
     virtual std::optional<std::string> executable() = 0;
-    virtual std::optional<std::string> serverAppId() = 0;  // what the sound server reported
+    virtual std::optional<ServerAppId> serverAppId() = 0;  // what the sound server reported
     virtual bool isFolder(const std::string& path) = 0;
     virtual bool isFile(const std::string& path) = 0;
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "utf8_text.h"
+
 namespace platform::xdg {
 namespace {
 
@@ -98,17 +100,45 @@ bool isTrue(std::string_view value) {
     return value == "true" || value == "1";
 }
 
+constexpr std::size_t kNoName = std::numeric_limits<std::size_t>::max();
+
+struct RankedName {
+    std::size_t rank;  // its place in the reader's languages, the plain Name after them
+    std::string_view value;
+};
+
+// A Name line that is better for the reader than the one of rank `best`
+// found so far: Name[SUFFIX] where SUFFIX is one of `keys`, the earlier the
+// better, else the plain Name. Anything else starting with "Name" (NameX=,
+// an unread language) is none.
+std::optional<RankedName> betterName(std::string_view line, const std::vector<std::string>& keys, std::size_t best) {
+    if (!line.starts_with("Name")) return std::nullopt;
+    line.remove_prefix(4);
+    std::size_t rank = keys.size();
+    if (line.starts_with('[')) {
+        const auto close = line.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        const std::string_view suffix = line.substr(1, close - 1);
+        const auto found = std::find(keys.begin(), keys.end(), suffix);
+        if (found == keys.end()) return std::nullopt;
+        rank = std::size_t(found - keys.begin());
+        line.remove_prefix(close + 1);
+    }
+    if (rank >= best) return std::nullopt;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos || !trimmed(line.substr(0, equals)).empty()) return std::nullopt;
+    return RankedName{rank, trimmed(line.substr(equals + 1))};
+}
+
 // The keys of the [Desktop Entry] group; the Name only when `keys` is given.
 DesktopEntry parseMainGroup(std::string_view text, const std::vector<std::string>* keys) {
     DesktopEntry entry;
-    // Rank of the Name found so far: its place in `keys`, the plain Name last.
-    const std::size_t plainName = keys ? keys->size() : 0;
-    std::size_t nameRank = std::numeric_limits<std::size_t>::max();
+    std::size_t nameRank = kNoName;
     bool inMainGroup = false, seenMainGroup = false;
 
     for (const char *at = text.data(), *end = at + text.size(); at < end;) {
         const char* newline = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
-        std::string_view line(at, std::size_t((newline ? newline : end) - at));
+        const std::string_view line(at, std::size_t((newline ? newline : end) - at));
         at = newline ? newline + 1 : end;
         // Keys start their line. Most lines are comments and keys we do not
         // read (translations of Comment, Keywords, ...): they are passed over
@@ -122,35 +152,21 @@ DesktopEntry parseMainGroup(std::string_view text, const std::vector<std::string
         }
         if (!inMainGroup || (first != 'N' && first != 'T' && first != 'E' && first != 'H')) continue;
 
-        std::size_t rank = std::numeric_limits<std::size_t>::max();
         if (first == 'N') {
             // No key that we read but Name starts with N.
             if (!keys) continue;
-            if (line.starts_with("Name[")) {
-                // Only a translation into the reader's language is worth the rest.
-                const auto close = line.find(']');
-                if (close == std::string_view::npos) continue;
-                const std::string_view suffix = line.substr(5, close - 5);
-                for (std::size_t i = 0; i < keys->size() && i < nameRank; ++i)
-                    if ((*keys)[i] == suffix) rank = i;
-                if (rank >= nameRank) continue;
-                line = line.substr(close + 1);
-            } else if (line.starts_with("Name")) {
-                if (nameRank <= plainName) continue;
-                rank = plainName;
-                line.remove_prefix(4);
+            if (const auto name = betterName(line, *keys, nameRank)) {
+                nameRank = name->rank;
+                // Text from a file anyone may have written reaches the report.
+                entry.name = repairUtf8(unescapedValue(name->value));
             }
+            continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view key = trimmed(line.substr(0, equals));
         const std::string_view value = trimmed(line.substr(equals + 1));
-
-        if (rank != std::numeric_limits<std::size_t>::max()) {
-            if (!key.empty()) continue;  // NameX=, not a Name
-            nameRank = rank;
-            entry.name = unescapedValue(value);
-        } else if (key == "Type") {
+        if (key == "Type") {
             entry.isApplication = value == "Application";
         } else if (key == "Exec") {
             entry.exec = execProgram(unescapedValue(value));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "posix_folder_listing.h"
@@ -180,6 +181,70 @@ std::optional<std::string> DesktopEntryRegistry::soleEntryRunning(const std::str
     }
     if (found) slot->second = *found;
     return slot->second;
+}
+
+bool DesktopEntryRegistry::entryRuns(const std::string& id, const std::string& program) {
+    const DesktopEntry* found = entry(id);
+    if (!found) return false;
+    const auto target = executableFile(AT_FDCWD, (layout_.root + program).c_str());
+    if (!target) return false;
+    for (const auto& word : {found->exec, found->tryExec})
+        if (word && (resolved(*word) == target || wrapperStarts(*word, program))) return true;
+    return false;
+}
+
+namespace {
+
+constexpr std::size_t kLargestWrapper = 64 * 1024;
+
+bool isNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-' || c == '+';
+}
+
+// Whether `word` stands in `text` on its own: what is next to it on either
+// side is no part of a file name.
+bool namesWord(std::string_view text, std::string_view word, bool pathFollows) {
+    for (auto at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        const bool startsAlone = at == 0 || !isNameByte(text[at - 1]) || word.front() == '/';
+        const bool endsAlone = end == text.size() || !isNameByte(text[end]) || (pathFollows && text[end] == '/');
+        if (startsAlone && endsAlone) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Distributions start some programs through a shell script of the same name
+// that execs the real one from its own folder (Debian's chromium execs
+// /usr/lib/chromium/chromium): such a script, installed with the program
+// (the program's owner's, and no one else may change it), starts `program`
+// when it names the program's file name and either names its folder or lies
+// in it.
+bool DesktopEntryRegistry::wrapperStarts(const std::string& word, const std::string& program) {
+    const auto slash = program.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string_view folder = std::string_view(program).substr(0, slash);
+    const std::string_view name = std::string_view(program).substr(slash + 1);
+    std::optional<std::string> script = word.find('/') == std::string::npos ? programSearch_.pathOf(word)
+                                        : word.starts_with('/')             ? std::optional(word)
+                                                                            : std::nullopt;
+    if (!script) return false;
+    const std::string path = layout_.root + *script;
+    struct stat info {
+    }, programInfo{};
+    if (stat(path.c_str(), &info) != 0 || stat((layout_.root + program).c_str(), &programInfo) != 0 ||
+        info.st_uid != programInfo.st_uid || (info.st_mode & S_IWOTH) != 0)
+        return false;
+    const auto text = readRegularFile(AT_FDCWD, path.c_str(), kLargestWrapper);
+    if (!text || !text->starts_with("#!")) return false;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return false;
+    const std::string scriptFolder = std::string(real).substr(0, std::string_view(real).rfind('/'));
+    free(real);
+    const bool besideIt = scriptFolder == layout_.root + std::string(folder);
+    return namesWord(*text, name, false) && (besideIt || namesWord(*text, folder, true));
 }
 
 // Every application entry with the files that its programs resolve to. Only

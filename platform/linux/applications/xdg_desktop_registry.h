@@ -39,6 +39,7 @@ public:
 
     const DesktopEntry* entry(const std::string& id) override;
     std::optional<std::string> soleEntryRunning(const std::string& program) override;
+    bool entryRuns(const std::string& id, const std::string& program) override;
 
     // One small step of what the first lookup by executable needs (the
     // folders' listing, then one entry's programs), for time that is spent
@@ -64,6 +65,7 @@ private:
     const DesktopEntry* read(const std::string& id, const EntryFile& file);
     const std::vector<Launcher>& launchers();
     const std::optional<ProgramIdentity>& resolved(const std::string& word);
+    bool wrapperStarts(const std::string& word, const std::string& program);
 
     XdgLayout layout_;
     std::optional<std::vector<int>> applicationFolders_;  // each data folder's applications/, or -1

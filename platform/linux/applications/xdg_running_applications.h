@@ -16,7 +16,7 @@ namespace platform {
 class XdgRunningApplications final : public RunningApplications {
 public:
     // The app id that the sound server reported for a pid, if any.
-    using ServerAppIds = std::function<std::optional<std::string>(std::int32_t pid)>;
+    using ServerAppIds = std::function<std::optional<xdg::ServerAppId>(std::int32_t pid)>;
 
     XdgRunningApplications(xdg::XdgLayout layout, ServerAppIds serverAppIds,
                            ProcfsProcessRecords::ExecutableOf executableOf = {})

@@ -46,11 +46,11 @@ const pulse::CaptureProcess* CaptureRecords::at(std::size_t index) const {
     return &(*records_)[index];
 }
 
-std::optional<std::string> CaptureRecords::appIdOf(std::int32_t pid) const {
+const pulse::CaptureProcess* CaptureRecords::firstWithAppId(std::int32_t pid) const {
     if (records_)
         for (const pulse::CaptureProcess& record : *records_)
-            if (record.pid == pid && record.appId) return record.appId;
-    return std::nullopt;
+            if (record.pid == pid && record.appId) return &record;
+    return nullptr;
 }
 
 const pulse::CaptureProcess* ProcessObjectTable::processFor(AudioObjectId object) const {

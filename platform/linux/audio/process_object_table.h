@@ -32,9 +32,9 @@ public:
     const std::vector<pulse::CaptureProcess>& takeOnce(const Take& take);
     // Null before the records are taken, and past their end.
     const pulse::CaptureProcess* at(std::size_t index) const;
-    // The app id of the first record of `pid` that has one; nothing before
-    // the records are taken.
-    std::optional<std::string> appIdOf(std::int32_t pid) const;
+    // The first record of `pid` that has an app id; null before the records
+    // are taken.
+    const pulse::CaptureProcess* firstWithAppId(std::int32_t pid) const;
 
 private:
     std::optional<std::vector<pulse::CaptureProcess>> records_;

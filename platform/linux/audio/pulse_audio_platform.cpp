@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "procfs_process_cache.h"
 #include "procfs_process_path.h"
 #include "procfs_process_records.h"
+#include "pulse_client_files.h"
 #include "pulse_sandbox_claims.h"
 #include "pulse_server_address.h"
 #include "pulse_server_snapshot.h"
@@ -51,22 +51,10 @@ std::optional<std::string> homeDirectory() {
 }
 
 pulse::ClientEnvironment clientEnvironment() {
-    return {variable("PULSE_SERVER"), variable("PULSE_RUNTIME_PATH"), variable("XDG_RUNTIME_DIR"),
-            variable("PULSE_COOKIE"), variable("XDG_CONFIG_HOME"),    homeDirectory()};
+    return {variable("PULSE_SERVER"),       variable("PULSE_RUNTIME_PATH"), variable("XDG_RUNTIME_DIR"),
+            variable("PULSE_COOKIE"),       variable("XDG_CONFIG_HOME"),    homeDirectory(),
+            variable("PULSE_CLIENTCONFIG"), variable("PULSE_CONFIG_PATH")};
 }
-
-class StatFileProbe final : public pulse::FileProbe {
-public:
-    bool isSocket(const std::string& path) const override {
-        struct stat info {};
-        return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-    }
-    std::optional<std::uint64_t> regularFileSize(const std::string& path) const override {
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-        return std::uint64_t(info.st_size);
-    }
-};
 
 // The cookie's 256 bytes, read without a lock (nobody's lock holds us) from
 // a regular file of exactly that size; else all zeros, which a server takes
@@ -110,7 +98,13 @@ struct ServerLook {
     std::optional<pulse::ServerSnapshot> take(const pulse::SnapshotOptions& options = {}) const {
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
-        return pulse::takeServerSnapshot(socketPath, cookie, machineId, left, mayRetry, options);
+        pulse::ServerAddress answered;
+        answered.address = "unix:" + socketPath;
+        answered.socketPath = socketPath;
+        auto again = pulse::takeServerSnapshot(
+            {answered}, cookie, machineId, left, [this](const std::string&) { return mayRetry(); }, options);
+        if (!again) return std::nullopt;
+        return std::move(again->snapshot);
     }
 };
 
@@ -199,19 +193,20 @@ std::vector<pulse::CaptureProcess> captureProcesses(const std::shared_ptr<Procfs
                                                     const std::function<bool()>& whileWaiting) {
     const auto deadline = std::chrono::steady_clock::now() + kServerBudget;
     const auto machineId = libraryMachineId();
-    const StatFileProbe files;
     const auto environment = clientEnvironment();
-    const auto address = pulse::serverAddress(environment, machineId.value_or(""), files);
-    // A network address: no client there can be confirmed by this kernel.
-    if (!address || !address->socketPath) return {};
-
-    const ServerSockets sockets(address->socketPath);
-    const ServerLook look{*address->socketPath, readCookie(pulse::cookieFile(environment, files)), machineId, deadline,
-                          [&] { return sockets.listening(); }};
+    const auto config = pulse::readClientConfig(pulse::clientConfigPlaces(environment), pulse::readConfigFile,
+                                                pulse::configFolderFiles);
+    const auto cookie = readCookie(pulse::cookieFile(environment, config, pulse::SystemFileProbe()));
     pulse::SnapshotOptions options;
     options.whileWaiting = whileWaiting;
-    auto snapshot = look.take(options);
-    if (!snapshot) return {};
+    auto answered = pulse::takeServerSnapshot(
+        pulse::serverAddresses(environment, config, machineId.value_or("")), cookie, machineId,
+        deadline - std::chrono::steady_clock::now(),
+        [](const std::string& path) { return ServerSockets(path).listening(); }, options);
+    if (!answered) return {};
+    const ServerSockets sockets(answered->socketPath);
+    const ServerLook look{answered->socketPath, cookie, machineId, deadline, [&] { return sockets.listening(); }};
+    auto snapshot = std::optional(std::move(answered->snapshot));
     // Without the dump, the host asks the kernel about each socket it meets.
     std::optional<std::set<SocketInode>> connections;
     if (dumpIsCheaper(*snapshot)) connections = sockets.clients();
@@ -239,7 +234,12 @@ AudioPlatform openAudioPlatform() {
     // in the same records as the process objects.
     auto records = std::make_shared<CaptureRecords>();
     auto applications = std::make_unique<XdgRunningApplications>(
-        xdg::xdgLayout("", std::getenv), [records](std::int32_t pid) { return records->appIdOf(pid); },
+        xdg::xdgLayout("", std::getenv),
+        [records](std::int32_t pid) -> std::optional<xdg::ServerAppId> {
+            const pulse::CaptureProcess* record = records->firstWithAppId(pid);
+            if (!record) return std::nullopt;
+            return xdg::ServerAppId{*record->appId, record->appId == record->portalAppId};
+        },
         // The same reading of /proc/PID/exe as the scan's and the path's.
         [processes](std::int32_t pid) { return processes->executablePath(pid); });
     // The registry is read while the server prepares its lists, ready for

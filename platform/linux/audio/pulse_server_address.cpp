@@ -2,6 +2,7 @@
 #include "pulse_server_address.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 namespace platform::pulse {
@@ -16,41 +17,90 @@ bool isAbsolute(const std::string& path) {
     return !path.empty() && path.front() == '/';
 }
 
-// A local socket address as the library spells one: "unix:PATH" or "PATH".
-std::optional<std::string> unixPath(const std::string& entry) {
-    if (entry.starts_with("unix:")) return entry.substr(5);
-    if (entry.starts_with("/")) return entry;
-    return std::nullopt;
+// A port as the library reads one: digits only, in range (an octal or
+// hexadecimal spelling, which it also takes, is left out).
+std::optional<std::uint16_t> portOf(std::string_view text) {
+    std::uint16_t port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return port;
 }
 
-std::optional<ServerAddress> fromServerList(const std::string& list, const std::string& machineId,
-                                            const FileProbe& files) {
-    // Entries are separated by white space, as in the C locale.
-    constexpr std::string_view kSpace = " \t\n\v\f\r";
+// HOST, HOST:PORT, [HOST] or [HOST]:PORT.
+bool parseHost(std::string_view text, ServerAddress& address) {
+    address.port = kDefaultPort;
+    if (text.starts_with('[')) {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos) return false;
+        const std::string_view rest = text.substr(close + 1);
+        if (rest.starts_with(':')) {
+            const auto port = portOf(rest.substr(1));
+            if (!port) return false;
+            address.port = *port;
+        } else if (!rest.empty()) {
+            return false;
+        }
+        address.host = std::string(text.substr(1, close - 1));
+        return true;
+    }
+    if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+        const auto port = portOf(text.substr(colon + 1));
+        if (!port) return false;
+        address.port = *port;
+        text = text.substr(0, colon);
+    }
+    address.host = std::string(text);
+    return true;
+}
+
+std::optional<ServerAddress> parseEntry(std::string entry, const std::string& machineId) {
+    if (entry.starts_with("{")) {
+        // Local only on the machine it names.
+        const auto close = entry.find('}');
+        if (machineId.empty() || close == std::string::npos || entry.compare(1, close - 1, machineId) != 0)
+            return std::nullopt;
+        entry.erase(0, close + 1);
+    }
+    ServerAddress address;
+    address.address = entry;
+    if (entry.starts_with('/') || entry.starts_with("unix:")) {
+        std::string path = entry.starts_with('/') ? entry : entry.substr(5);
+        if (!isAbsolute(path)) return std::nullopt;
+        address.address = "unix:" + path;
+        address.socketPath = std::move(path);
+        return address;
+    }
+    std::string_view host = entry;
+    address.ipv4 = address.ipv6 = true;
+    if (host.starts_with("tcp:") || host.starts_with("tcp4:")) {
+        address.ipv6 = false;
+        host.remove_prefix(host.find(':') + 1);
+    } else if (host.starts_with("tcp6:")) {
+        address.ipv4 = false;
+        host.remove_prefix(5);
+    }
+    if (!parseHost(host, address) || address.host.empty()) return std::nullopt;
+    return address;
+}
+
+std::vector<ServerAddress> fromServerList(const std::string& list, const std::string& machineId) {
+    // Entries are separated by white space, as the library splits them.
+    constexpr std::string_view kSpace = " \t\n\r";
+    std::vector<ServerAddress> addresses;
     for (std::size_t at = list.find_first_not_of(kSpace); at != std::string::npos;
          at = list.find_first_not_of(kSpace, at)) {
         const std::size_t end = std::min(list.find_first_of(kSpace, at), list.size());
-        std::string entry = list.substr(at, end - at);
+        if (auto address = parseEntry(list.substr(at, end - at), machineId)) addresses.push_back(std::move(*address));
         at = end;
-        if (entry.starts_with("{")) {
-            const auto close = entry.find('}');
-            if (close == std::string::npos || entry.compare(1, close - 1, machineId) != 0) continue;
-            entry.erase(0, close + 1);
-        }
-        if (const auto path = unixPath(entry)) {
-            if (isAbsolute(*path) && files.isSocket(*path)) return ServerAddress{"unix:" + *path, *path};
-            continue;
-        }
-        // A network address: the kernel cannot vouch for its clients, but it
-        // is where the user said the server is.
-        if (!entry.empty()) return ServerAddress{entry, std::nullopt};
     }
-    return std::nullopt;
+    return addresses;
 }
 
-std::optional<ServerAddress> localSocket(const std::string& path, const FileProbe& files) {
-    if (!isAbsolute(path) || !files.isSocket(path)) return std::nullopt;
-    return ServerAddress{"unix:" + path, path};
+ServerAddress localSocket(const std::string& path) {
+    ServerAddress address;
+    address.address = "unix:" + path;
+    address.socketPath = path;
+    return address;
 }
 
 bool isCookie(const std::string& path, const FileProbe& files) {
@@ -66,29 +116,38 @@ std::optional<std::string> configHome(const ClientEnvironment& environment) {
 
 }  // namespace
 
-std::optional<ServerAddress> serverAddress(const ClientEnvironment& environment, const std::string& machineId,
-                                           const FileProbe& files) {
-    if (const auto& list = nonEmpty(environment.pulseServer)) return fromServerList(*list, machineId, files);
+std::vector<ServerAddress> serverAddresses(const ClientEnvironment& environment, const ClientConfig& config,
+                                           const std::string& machineId) {
+    // Set, even empty: the library takes it as the list, and an empty one it refuses.
+    if (environment.pulseServer) return fromServerList(*environment.pulseServer, machineId);
+    if (config.defaultServer) return fromServerList(*config.defaultServer, machineId);
 
+    std::vector<ServerAddress> addresses;
     std::optional<std::string> runtime;
     if (const auto& pulse = nonEmpty(environment.pulseRuntimePath))
         runtime = *pulse;
     else if (const auto& xdg = nonEmpty(environment.xdgRuntimeDir))
         runtime = *xdg + "/pulse";
-    else if (const auto config = configHome(environment); config && !machineId.empty())
-        runtime = *config + "/pulse/" + machineId + "-runtime";  // a server's folder without XDG_RUNTIME_DIR
-    if (runtime)
-        if (auto user = localSocket(*runtime + "/native", files)) return user;
-    return localSocket(kSystemSocket, files);
+    else if (const auto folder = configHome(environment); folder && !machineId.empty())
+        runtime = *folder + "/pulse/" + machineId + "-runtime";  // a server's folder without XDG_RUNTIME_DIR
+    if (runtime && isAbsolute(*runtime)) addresses.push_back(localSocket(*runtime + "/native"));
+    addresses.push_back(localSocket(kSystemSocket));
+    return addresses;
 }
 
-std::optional<std::string> cookieFile(const ClientEnvironment& environment, const FileProbe& files) {
+ClientConfigPlaces clientConfigPlaces(const ClientEnvironment& environment) {
+    return {environment.clientConfig, environment.configPath, nonEmpty(environment.home)};
+}
+
+std::optional<std::string> cookieFile(const ClientEnvironment& environment, const ClientConfig& config,
+                                      const FileProbe& files) {
     if (const auto& named = nonEmpty(environment.pulseCookie))
         return isCookie(*named, files) ? std::optional(*named) : std::nullopt;
 
+    if (config.cookieFile && isCookie(*config.cookieFile, files)) return config.cookieFile;
     const auto& home = nonEmpty(environment.home);
-    if (const auto config = configHome(environment); config && isCookie(*config + "/pulse/cookie", files))
-        return *config + "/pulse/cookie";
+    if (const auto folder = configHome(environment); folder && isCookie(*folder + "/pulse/cookie", files))
+        return *folder + "/pulse/cookie";
     if (home && isCookie(*home + "/.pulse-cookie", files)) return *home + "/.pulse-cookie";
     return std::nullopt;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pulse_server_snapshot.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,31 @@ Properties ourClientProperties(const std::optional<std::string>& machineId) {
 }
 
 enum class Outcome { ready, refused, failed };
+
+// Whether a server accepts at a network address before the deadline: a
+// numeric one, or the loopback addresses of "localhost", of the families
+// its prefix allows. None where the host is a name we would have to resolve.
+std::optional<bool> acceptsAtNetworkAddress(const ServerAddress& address, Clock::time_point deadline) {
+    const bool localhost = address.host == "localhost";
+    sockaddr_in ipv4{};
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(address.port);
+    ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in6 ipv6{};
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(address.port);
+    ipv6.sin6_addr = in6addr_loopback;
+    const bool isIpv4 = localhost || inet_pton(AF_INET, address.host.c_str(), &ipv4.sin_addr) == 1;
+    const bool isIpv6 = localhost || inet_pton(AF_INET6, address.host.c_str(), &ipv6.sin6_addr) == 1;
+    if (!isIpv4 && !isIpv6) return std::nullopt;
+    if (isIpv4 && address.ipv4 &&
+        connectSocket(AF_INET, reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, deadline))
+        return true;
+    if (isIpv6 && address.ipv6 &&
+        connectSocket(AF_INET6, reinterpret_cast<const sockaddr*>(&ipv6), sizeof ipv6, deadline))
+        return true;
+    return false;
+}
 
 Outcome converse(const std::string& socketPath, Conversation& conversation, Clock::time_point deadline,
                  const std::function<bool()>& whileWaiting) {
@@ -61,15 +88,11 @@ Outcome converse(const std::string& socketPath, Conversation& conversation, Cloc
     }
 }
 
-}  // namespace
-
-std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, const protocol::Cookie& cookie,
-                                                 const std::optional<std::string>& machineId, Clock::duration budget,
-                                                 const std::function<bool()>& mayRetry,
-                                                 const SnapshotOptions& options) {
-    const auto deadline = Clock::now() + budget;
-    const auto properties = ourClientProperties(machineId);
-
+// One local server, tried again while its refusal can pass.
+std::optional<ServerSnapshot> snapshotAt(const std::string& socketPath, const protocol::Cookie& cookie,
+                                         const Properties& properties, Clock::time_point deadline,
+                                         const std::function<bool(const std::string&)>& mayRetry,
+                                         const SnapshotOptions& options, bool& refused) {
     // A burst of callers can fill the server's short listen queue, or take
     // all the clients it serves at once; the refusal passes as soon as it
     // accepts again.
@@ -84,12 +107,40 @@ std::optional<ServerSnapshot> takeServerSnapshot(const std::string& socketPath, 
             return std::nullopt;
         }
         if (outcome == Outcome::ready) return std::move(conversation.snapshot());
-        if (outcome == Outcome::failed || (!retry && !mayRetry())) return std::nullopt;
+        refused = outcome == Outcome::refused && !retry;
+        if (outcome == Outcome::failed || (!retry && !mayRetry(socketPath))) return std::nullopt;
         const auto left = deadline - Clock::now();
         if (left <= pause) return std::nullopt;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }
+}
+
+}  // namespace
+
+std::optional<AnsweredSnapshot> takeServerSnapshot(const std::vector<ServerAddress>& addresses,
+                                                   const protocol::Cookie& cookie,
+                                                   const std::optional<std::string>& machineId, Clock::duration budget,
+                                                   const std::function<bool(const std::string&)>& mayRetry,
+                                                   const SnapshotOptions& options) {
+    const auto deadline = Clock::now() + budget;
+    const auto properties = ourClientProperties(machineId);
+    for (const ServerAddress& address : addresses) {
+        if (Clock::now() >= deadline) return std::nullopt;
+        if (!address.socketPath) {
+            // The user's clients connect there when it accepts.
+            const auto accepts = acceptsAtNetworkAddress(address, deadline);
+            if (!accepts || *accepts) return std::nullopt;
+            continue;
+        }
+        // Only a server that never accepted our connection passes us on, as
+        // the library moves on only when connecting fails.
+        bool refused = false;
+        if (auto snapshot = snapshotAt(*address.socketPath, cookie, properties, deadline, mayRetry, options, refused))
+            return AnsweredSnapshot{*address.socketPath, std::move(*snapshot)};
+        if (!refused) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform::pulse

@@ -102,6 +102,7 @@ TEST(ProcessRecordRulesTest, StatusAndEnvironmentFields) {
 struct ProcessCase {
     std::int32_t pid;
     Maybe serverAppId;
+    bool vouched;  // the server's own app id, not only the client's word
     Maybe id, name, folder;
 };
 
@@ -114,7 +115,8 @@ class IdentifyApplicationTest : public testing::TestWithParam<ProcessCase> {};
 TEST_P(IdentifyApplicationTest, NamesTheEntryTheRecordsPointAt) {
     const ProcessCase& c = GetParam();
     DesktopEntryRegistry registry(fixtureLayout({"de_DE", "de"}));
-    platform::ProcfsProcessRecords records(kRoot, c.pid, c.serverAppId);
+    platform::ProcfsProcessRecords records(
+        kRoot, c.pid, c.serverAppId ? std::optional(ServerAppId{*c.serverAppId, c.vouched}) : std::nullopt);
     const auto application = identifyApplication(records, registry);
     EXPECT_EQ(application ? Maybe(application->desktopId) : std::nullopt, c.id);
     EXPECT_EQ(application ? application->name : std::nullopt, c.name);
@@ -125,31 +127,39 @@ INSTANTIATE_TEST_SUITE_P(
     FixtureProcesses, IdentifyApplicationTest,
     testing::Values(
         // Flatpak: the sandbox's record, with the deployed folder.
-        ProcessCase{101, std::nullopt, "org.example.Flat", "Flat App",
+        ProcessCase{101, std::nullopt, false, "org.example.Flat", "Flat App",
                     "/var/lib/flatpak/app/org.example.Flat/current/active"},
         // Snap: NAME_APP, with the snap's folder.
-        ProcessCase{102, std::nullopt, "firefox_firefox", "Firefox", "/snap/firefox/current"},
+        ProcessCase{102, std::nullopt, false, "firefox_firefox", "Firefox", "/snap/firefox/current"},
         // The launcher's scope, with an escaped id in a subfolder; its executable would match nothing.
-        ProcessCase{103, std::nullopt, "kde-org.example.Editor", "Editor", std::nullopt},
+        ProcessCase{103, std::nullopt, false, "kde-org.example.Editor", "Editor", std::nullopt},
         // Only the executable: "recorder" is run by two entries, the alias link included.
-        ProcessCase{104, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        // The sound server's app id, localised; it wins over the executable rule.
-        ProcessCase{104, "org.example.Try", "org.example.Try", "Try Tool", std::nullopt},
-        ProcessCase{104, "../../etc/passwd", std::nullopt, std::nullopt, std::nullopt},
-        ProcessCase{104, "org.example.Masked", std::nullopt, std::nullopt, std::nullopt},  // a deleted entry
-        ProcessCase{105, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{104, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
+        // The sound server's own app id, localised; it wins over the executable rule.
+        ProcessCase{104, "org.example.Try", true, "org.example.Try", "Try Tool", std::nullopt},
+        // The client's word alone names only an entry that runs its program.
+        ProcessCase{104, "org.example.Try", false, std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{104, "org.example.Recorder", false, "org.example.Recorder", "My Recorder", std::nullopt},
+        ProcessCase{104, "org.example.Wrapped", false, std::nullopt, std::nullopt, std::nullopt},
+        // A program started by its entry's wrapper script, which names it.
+        ProcessCase{111, "org.example.Wrapped", false, "org.example.Wrapped", "Wrapped Browser", std::nullopt},
+        ProcessCase{111, "org.example.Lookalike", false, std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{104, "../../etc/passwd", false, std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{104, "org.example.Masked", false, std::nullopt, std::nullopt, std::nullopt},  // a deleted entry
+        ProcessCase{105, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
         // An AppImage started by a launcher: the scope names the entry, the image is its file.
-        ProcessCase{106, std::nullopt, "firefox-esr", "Firefox ESR", "/home/user/Apps/Tool.AppImage"},
+        ProcessCase{106, std::nullopt, false, "firefox-esr", "Firefox ESR", "/home/user/Apps/Tool.AppImage"},
         // An AppImage known only by its image.
-        ProcessCase{107, std::nullopt, "org.example.Tool", "Image Tool", "/home/user/Apps/Tool.AppImage"},
+        ProcessCase{107, std::nullopt, false, "org.example.Tool", "Image Tool", "/home/user/Apps/Tool.AppImage"},
         // A program run from outside the image, with the variables it inherited from the app.
-        ProcessCase{110, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{110, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
         // A sandbox naming an app without an entry: its executable is not asked.
-        ProcessCase{108, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        ProcessCase{108, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
         // A scope naming nothing installed; a replaced executable still matches.
-        ProcessCase{109, std::nullopt, "org.example.Try", "Try Tool", std::nullopt},
-        // No process at all.
-        ProcessCase{999, "org.example.Recorder", "org.example.Recorder", "My Recorder", std::nullopt}));
+        ProcessCase{109, std::nullopt, false, "org.example.Try", "Try Tool", std::nullopt},
+        // No process at all: only the server's own app id names it.
+        ProcessCase{999, "org.example.Recorder", true, "org.example.Recorder", "My Recorder", std::nullopt},
+        ProcessCase{999, "org.example.Recorder", false, std::nullopt, std::nullopt, std::nullopt}));
 
 TEST(IdentifyApplicationTest, NameFollowsTheLocale) {
     const struct {
@@ -160,7 +170,7 @@ TEST(IdentifyApplicationTest, NameFollowsTheLocale) {
         XdgLayout layout = fixtureLayout(c.keys);
         layout.dataDirs = {"/usr/share"};
         DesktopEntryRegistry registry(layout);
-        platform::ProcfsProcessRecords records(kRoot, 104, "org.example.Recorder");
+        platform::ProcfsProcessRecords records(kRoot, 104, ServerAppId{"org.example.Recorder", false});
         const auto application = identifyApplication(records, registry);
         ASSERT_TRUE(application);
         EXPECT_EQ(application->name, Maybe(c.name));

@@ -69,6 +69,20 @@ TEST(DesktopEntryTest, NameIsTheBestLocalisedOneOfTheMainGroup) {
     }
 }
 
+TEST(DesktopEntryTest, IllFormedNamesAreRepairedAsTheyAreRead) {
+    // One entry's bad bytes must not cost the whole report its validity.
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"[Desktop Entry]\nName=Rec\xff\xfe\n", "Rec\uFFFD\uFFFD"},
+        {"[Desktop Entry]\nName=\xc3\n", "\uFFFD"},                    // a cut-off character
+        {"[Desktop Entry]\nName=Caf\xc3\xa9\n", "Caf\u00e9"},          // well-formed text unchanged
+        {"[Desktop Entry]\nName=A\nName[de]=B\xe2\x82\n", "B\uFFFD"},  // the translation too
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseDesktopEntry(c.text, {"de"}).name, Maybe(c.name)) << c.text;
+}
+
 TEST(DesktopEntryTest, OnlyApplicationsOfTheMainGroupCount) {
     EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\nName=Site\n", {}).isApplication);
     EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nName=Untyped\nExec=x\n", {}).isApplication);

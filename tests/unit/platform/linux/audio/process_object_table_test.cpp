@@ -86,7 +86,7 @@ TEST(ProcessObjectTableTest, TheAppIdsAreTheRecordsTheObjectsServe) {
                                                   capture(true, 700), capture(true, 700, "org.example.Second"),
                                                   capture(false, 800, "org.example.Idle")};
     });
-    EXPECT_EQ(records->appIdOf(800), std::nullopt) << "nothing is known before the list is taken";
+    EXPECT_EQ(records->firstWithAppId(800), nullptr) << "nothing is known before the list is taken";
     ASSERT_EQ(micprobe::processObjects(table).size(), 4u);
 
     const std::pair<std::int32_t, std::optional<std::string>> cases[] = {
@@ -94,7 +94,10 @@ TEST(ProcessObjectTableTest, TheAppIdsAreTheRecordsTheObjectsServe) {
         {800, "org.example.Idle"},
         {900, std::nullopt},  // no record of that pid, nor the record without one
     };
-    for (const auto& [pid, appId] : cases) EXPECT_EQ(records->appIdOf(pid), appId) << pid;
+    for (const auto& [pid, appId] : cases) {
+        const pulse::CaptureProcess* record = records->firstWithAppId(pid);
+        EXPECT_EQ(record ? record->appId : std::nullopt, appId) << pid;
+    }
 }
 
 }  // namespace
