@@ -38,6 +38,7 @@ struct XcbDesktop::RunState {
     bool focusChanged = false;
     std::optional<xcb_window_t> target;  // the window being activated
     bool activePending = false;
+    bool focusGiven = false;  // the input focus set on the target by us, once
     std::chrono::microseconds recheck = kFirstAnnouncementRecheck;
     xcb_window_t timestampWindow = XCB_NONE;  // our own unmapped window, for a server timestamp
     std::optional<xcb_timestamp_t> serverTime;
@@ -77,7 +78,7 @@ struct XcbDesktop::RunState {
         for (;;) {
             drainEvents();
             if (serverTime) return *serverTime;
-            if (!link->waitForInput(MonotonicClock::time_point::max())) return XCB_CURRENT_TIME;
+            if (!link->waitForInput(link->limit())) return XCB_CURRENT_TIME;
         }
     }
 
@@ -108,6 +109,16 @@ struct XcbDesktop::RunState {
         return xcb_flush(xcb) > 0;
     }
 
+    // The window manager has made the target active, but a client holds the
+    // input focus (a launcher's pop-up) or set it to none: the keys would not
+    // go to the target. It is given the focus as the window manager would
+    // have, dated by the server's time, so that a later change wins.
+    void giveFocus(xcb_window_t window) {
+        focusGiven = true;
+        xcb_set_input_focus(link->connection(), XCB_INPUT_FOCUS_PARENT, window, serverTimestamp());
+        xcb_flush(link->connection());
+    }
+
     std::optional<std::int32_t> frontmostOwner() {
         const auto focusCookie = xcb_get_input_focus(link->connection());
         std::optional<xcb_get_property_cookie_t> activeCookie;
@@ -120,6 +131,7 @@ struct XcbDesktop::RunState {
         if (!focus || link->failed()) return std::nullopt;
         const ewmh::FocusFacts facts{focus->focus, link->root(), active, link->resourceIdMask()};
         activePending = target && ewmh::activeWindowPending(facts, *target);
+        if (target && !focusGiven && ewmh::focusWithheldFrom(facts, *target)) giveFocus(*target);
         const auto window = ewmh::frontWindow(facts);
         if (!window) return std::nullopt;
         return snapshot.pidOf(*window);
@@ -153,12 +165,12 @@ std::unique_ptr<XcbDesktop> XcbDesktop::open(MonotonicClock::time_point limit) {
     auto link = XcbLink::open(desktop->limit_, {&xcb_res_id, &xcb_randr_id}, kEveryAtom);
     if (!link) return nullptr;
     desktop->state_ = std::make_unique<RunState>(std::move(link));
-    RunState& c = *desktop->state_;
-    c.startServerClock();
-    c.snapshot.start();
-    XWaylandCheck xwayland(*c.link);
+    RunState& run = *desktop->state_;
+    run.startServerClock();
+    run.snapshot.start();
+    XWaylandCheck xwayland(*run.link);
     xwayland.step();
-    if (!c.snapshot.take([&] { xwayland.step(); }) || xwayland.verdict() != false) return nullptr;
+    if (!run.snapshot.take([&] { xwayland.step(); }) || xwayland.verdict() != false) return nullptr;
     return desktop;
 }
 
@@ -176,28 +188,28 @@ bool XcbDesktop::beginSnapshot() {
 }
 
 std::optional<ListedWindow> XcbDesktop::nextWindow() {
-    RunState* c = runState();
-    return c ? c->snapshot.next() : std::nullopt;
+    RunState* run = runState();
+    return run ? run->snapshot.next() : std::nullopt;
 }
 
 ActivationPolicy XcbDesktop::activationPolicyOf(std::int32_t pid) {
-    RunState* c = runState();
-    return c ? c->snapshot.policyOf(pid) : ActivationPolicy::prohibited;
+    RunState* run = runState();
+    return run ? run->snapshot.policyOf(pid) : ActivationPolicy::prohibited;
 }
 
 bool XcbDesktop::activate(std::uint32_t window) {
-    RunState* c = runState();
-    return c && c->activate(window);
+    RunState* run = runState();
+    return run && run->activate(window);
 }
 
 std::optional<std::int32_t> XcbDesktop::frontmostOwner() {
-    RunState* c = runState();
-    return c ? c->frontmostOwner() : std::nullopt;
+    RunState* run = runState();
+    return run ? run->frontmostOwner() : std::nullopt;
 }
 
 void XcbDesktop::waitForFocusChange(MonotonicClock::time_point date) {
-    if (RunState* c = runState()) {
-        c->waitForFocusChange(date);
+    if (RunState* run = runState()) {
+        run->waitForFocusChange(date);
         return;
     }
     // A connection that failed has nothing to serve: the slice is a plain pause.

@@ -117,9 +117,12 @@ public:
     void drainEvents(Handler&& handle) {
         while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(xcb_)}) handle(*event);
     }
-    // Sends what is queued and waits until something arrives or `until` passes
-    // (never past the limit); false once either has passed or the connection broke.
+    // Sends what is queued and waits until something arrives or `until`
+    // passes, as the caller bounds it (a reply's wait by the limit, a slice
+    // of the run loop by its own end); false once it has passed or the
+    // connection broke.
     bool waitForInput(MonotonicClock::time_point until);
+    MonotonicClock::time_point limit() const { return limit_; }
 
 private:
     explicit XcbLink(const MonotonicClock::time_point& limit) : limit_(limit) {}

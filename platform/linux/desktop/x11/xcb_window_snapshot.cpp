@@ -60,6 +60,7 @@ bool XcbWindowSnapshot::readRoot() {
     // The first batch goes with the check window's answer, as if a window
     // manager runs; without one it is asked again as the root's children.
     if (check && !clients_.empty()) {
+        if (activeAtStart_ != XCB_NONE) ask(activeAtStart_);
         clientSet_.reserve(clients_.size());
         clientSet_.insert(clients_.begin(), clients_.end());
         rootChildSet_.reserve(rootChildren_.size());
@@ -82,6 +83,12 @@ bool XcbWindowSnapshot::readRoot() {
 
 std::optional<std::int32_t> XcbWindowSnapshot::serverPidOf(xcb_window_t window) const {
     return serverPids_ ? serverPids_->pidOf(window) : std::nullopt;
+}
+
+std::optional<std::int32_t> XcbWindowSnapshot::confirmedOwner(xcb_window_t window,
+                                                              std::optional<std::uint32_t> claimed) {
+    return ewmh::ownerPid({serverPidOf(window), serverPids_.has_value(), claimed},
+                          [this](std::int32_t pid) { return serverClients_.holdsConnection(pid); });
 }
 
 ewmh::WindowType XcbWindowSnapshot::typeOf(const std::vector<std::uint32_t>& types) {
@@ -110,7 +117,8 @@ void XcbWindowSnapshot::ask(xcb_window_t window) {
                 link_.askProperty(window, kWmDesktop, XCB_ATOM_CARDINAL),
                 link_.askProperty(window, kWindowOpacity, XCB_ATOM_CARDINAL),
                 std::nullopt};
-    if (!serverPidOf(window)) q.claimedPid = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
+    // A claim is read only where the X server names no pids: where it does, it names every local client's.
+    if (!serverPids_) q.claimedPid = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
     asked_.emplace(window, q);
 }
 
@@ -133,7 +141,7 @@ void XcbWindowSnapshot::read(xcb_window_t window) {
         description.onCurrentDesktop = *desktop == *currentDesktop_ || *desktop == kAllDesktops;
     description.opacity = firstPropertyWord(link_.awaitProperty(q.opacity).get());
     const auto claimed = q.claimedPid ? firstPropertyWord(link_.awaitProperty(*q.claimedPid).get()) : std::nullopt;
-    description.pid = ewmh::ownerPid(serverPidOf(window), claimed);
+    description.pid = confirmedOwner(window, claimed);
     if (link_.failed()) return;  // a window read only in part is not described
     described_.emplace(window, description);
 }
@@ -305,7 +313,21 @@ bool XcbWindowSnapshot::readBatch() {
     return true;
 }
 
+// The active window, once, when it is one of the window manager's clients.
+std::optional<ListedWindow> XcbWindowSnapshot::offerActiveWindow() {
+    activeOffered_ = true;
+    if (!managed_ || activeAtStart_ == XCB_NONE || !clientSet_.count(activeAtStart_)) return std::nullopt;
+    describe({activeAtStart_});
+    delivered_.insert(activeAtStart_);
+    const auto found = described_.find(activeAtStart_);
+    if (found == described_.end()) return std::nullopt;
+    if (auto info = ewmh::windowInfo(found->second)) return ListedWindow{std::move(*info), activeAtStart_};
+    return std::nullopt;
+}
+
 std::optional<ListedWindow> XcbWindowSnapshot::next() {
+    if (!activeOffered_)
+        if (auto active = offerActiveWindow()) return active;
     for (;;) {
         if (link_.failed()) return std::nullopt;  // nothing behind a window that could not be read
         while (!ready_.empty()) {
@@ -323,34 +345,42 @@ std::optional<ListedWindow> XcbWindowSnapshot::next() {
 
 ActivationPolicy XcbWindowSnapshot::policyOf(std::int32_t pid) {
     if (const auto known = policies_.find(pid); known != policies_.end()) return known->second;
-    // The windows that may be the process's: its clients', and those of clients the server knows no pid for.
+    const auto owned = [&](const ewmh::TopLevelWindow& window) {
+        return window.pid == pid && (managed_ || window.viewable);
+    };
+    // One ordinary window read already makes the process regular: the rest need not be read.
+    std::vector<ewmh::TopLevelWindow> seen;
+    for (const auto& [id, window] : described_)
+        if (owned(window)) seen.push_back(window);
+    if (ewmh::activationPolicyOf(pid, seen) == ActivationPolicy::regular) return policies_[pid] = ActivationPolicy::regular;
+    // The windows that may be the process's: its clients', and, without X Resource, every client's.
     std::vector<xcb_window_t> candidates;
     for (const xcb_window_t window : managed_ ? clients_ : rootChildren_) {
         const auto serverPid = serverPidOf(window);
-        if (!serverPid || *serverPid == pid) candidates.push_back(window);
+        if (serverPids_ ? serverPid == pid : true) candidates.push_back(window);
     }
     describe(candidates);
     if (link_.failed()) return ActivationPolicy::prohibited;
-    std::vector<ewmh::TopLevelWindow> owned;
+    std::vector<ewmh::TopLevelWindow> all;
     for (const xcb_window_t window : candidates) {
         const auto found = described_.find(window);
-        if (found != described_.end() && found->second.pid == pid && (managed_ || found->second.viewable))
-            owned.push_back(found->second);
+        if (found != described_.end() && owned(found->second)) all.push_back(found->second);
     }
-    return policies_[pid] = ewmh::activationPolicyOf(pid, owned);
+    return policies_[pid] = ewmh::activationPolicyOf(pid, all);
 }
 
 std::optional<std::int32_t> XcbWindowSnapshot::pidOf(xcb_window_t window) {
     if (const auto pid = serverPidOf(window)) return pid;
-    if (const auto found = described_.find(window); found != described_.end() && found->second.pid)
-        return found->second.pid;
+    if (const auto found = described_.find(window); found != described_.end()) return found->second.pid;
     // A client that connected after the snapshot.
-    const auto idsCookie = link_.askClientPids({window});
+    if (serverPids_) {
+        const auto idsCookie = link_.askClientPids({window});
+        if (!idsCookie) return std::nullopt;
+        const auto table = link_.awaitClientPids(*idsCookie);
+        return table ? table->pidOf(window) : std::nullopt;
+    }
     const auto claimedCookie = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
-    std::optional<std::int32_t> fromServer;
-    if (idsCookie)
-        if (const auto table = link_.awaitClientPids(*idsCookie)) fromServer = table->pidOf(window);
-    return ewmh::ownerPid(fromServer, firstPropertyWord(link_.awaitProperty(claimedCookie).get()));
+    return confirmedOwner(window, firstPropertyWord(link_.awaitProperty(claimedCookie).get()));
 }
 
 }  // namespace platform
