@@ -193,6 +193,9 @@ x_stop_window_manager
 x_start_window_manager openbox || fail "openbox starts again" "$(tail -5 "$E2E_DIR/wm.log")"
 x_open_window --title plain
 x_open_window --no-input --title unfocusable
+# The focus on a palette in front, so that the unfocusable window is the front-most ordinary one.
+x_open_window --type utility --title palette
+x_give_focus "$WINDOW_ID"
 expect_status "openbox: window that cannot be activated" 1 "$NOBODY"
 check "it waited for about 0.8 s" test "$ELAPSED_MS" -ge 750
 # The X server stops answering during that wait: the wait still ends by its deadline.
