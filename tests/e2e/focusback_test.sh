@@ -146,16 +146,74 @@ desktop_cases() {
     stop_windows
 }
 
+# What the user sees and types into, on tiling window managers too, which
+# do not raise the window they focus: two tiles (a real xterm on the left,
+# focused), then a floating dialog of a third process shown and not focused,
+# then a client taking the input focus without the window manager. Status 0
+# only with the input focus in the chosen window.
+focus_cases() {
+    local wm=$1 left_pid left_id
+    e2e_spawn xterm -title left-xterm -e sleep 600
+    left_pid=$!
+    left_id=$(timeout 10 xdotool search --sync --limit 1 --name '^left-xterm$')
+    [ -n "$left_id" ] || { fail "$wm: xterm opens"; stop_windows; return; }
+    x_open_window --title right || fail "$wm: the right window opens"
+    x_give_focus "$left_id"
+    left_holds_focus() { [ "$(x_active_window)" = "$left_id" ] && [ "$(x_focus_window)" = "$left_id" ]; }
+
+    expect_status "$wm: left tile focused, nobody calling" 0 "$NOBODY"
+    check "$wm: the left tile is active and holds the input focus" left_holds_focus
+    expect_status "$wm: left tile focused, its owner calling" 2 "$left_pid"
+    check "$wm: nothing moved after status 2" left_holds_focus
+
+    NO_AT_BRIDGE=1 GDK_BACKEND=x11 e2e_spawn zenity --info --text 'a dialog' --title floating-dialog 2>>"$E2E_DIR/zenity.log"
+    local dialog_id
+    dialog_id=$(timeout 10 xdotool search --sync --limit 1 --onlyvisible --name '^floating-dialog$')
+    [ -n "$dialog_id" ] || fail "$wm: zenity's dialog opens"
+    x_give_focus "$left_id"
+    expect_status "$wm: a floating dialog shown, the left tile's owner calling" 2 "$left_pid"
+    check "$wm: nothing moved beside the dialog" left_holds_focus
+    expect_status "$wm: a floating dialog shown, nobody calling" 0 "$NOBODY"
+    check "$wm: the left tile is still active and holds the input focus" left_holds_focus
+
+    # A launcher's pop-up takes the input focus itself; the window manager still names the left tile active.
+    x_give_focus "$left_id"
+    x_open_window --popup --title launcher || fail "$wm: the pop-up opens"
+    local popup_pid=$WINDOW_PID popup_id=$WINDOW_ID
+    popup_holds_focus() { [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$popup_id" ]; }
+    e2e_wait_until 5 popup_holds_focus || fail "$wm: the pop-up holds the input focus"
+    expect_status "$wm: a pop-up holds the input focus" 0 "$NOBODY"
+    check "$wm: the input focus is back in the left tile" left_holds_focus
+    e2e_stop "$popup_pid"
+
+    x_give_focus "$left_id"
+    "$XCB_TEST_WINDOW" --focus-none
+    expect_status "$wm: a client set the input focus to none" 0 "$NOBODY"
+    check "$wm: the input focus is back in the left tile after none" left_holds_focus
+    stop_windows
+}
+
 e2e_progress "no window manager"
 desktop_cases none
 
-for wm in openbox fluxbox; do
+for wm in openbox fluxbox metacity; do
     e2e_progress "starting $wm"
     if ! x_start_window_manager "$wm"; then
         fail "$wm starts" "$(tail -5 "$E2E_DIR/wm.log")"
         continue
     fi
     desktop_cases "$wm"
+    [ "$wm" = openbox ] && focus_cases "$wm"
+    x_stop_window_manager
+done
+
+for wm in i3 herbstluftwm; do
+    e2e_progress "starting $wm"
+    if ! x_start_window_manager "$wm"; then
+        fail "$wm starts" "$(tail -5 "$E2E_DIR/wm.log")"
+        continue
+    fi
+    focus_cases "$wm"
     x_stop_window_manager
 done
 
