@@ -53,7 +53,7 @@ SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 # micprobe's write checks trace it in private mount namespaces.
 SOUND_TEST_PACKAGES+=(strace util-linux mount)
-DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
+DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox metacity i3-wm herbstluftwm x11-apps x11-utils xdotool xterm zenity)
 # The macOS backend's syntax check for clang's Darwin targets: libc++, and the
 # arm64 C headers under it.
 MACOS_CHECK_PACKAGES=(clang libc++-14-dev libc6-dev-arm64-cross)
