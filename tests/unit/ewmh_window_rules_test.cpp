@@ -116,7 +116,8 @@ TEST(EwmhWindowRulesTest, TheFrontWindowIsTheActiveOneHoldingTheFocusElseTheFocu
     };
     const Case cases[] = {
         {"active window holding the input focus", {kOther + 1, kRoot, kOther + 1, kMask}, kOther + 1},
-        {"the input focus in another window of the active one's client", {kOther + 9, kRoot, kOther + 1, kMask},
+        {"the input focus in another window of the active one's client",
+         {kOther + 9, kRoot, kOther + 1, kMask},
          kOther + 1},
         {"a pop-up of another client holds the input focus", {kApp + 5, kRoot, kOther + 1, kMask}, std::nullopt},
         {"the input focus on none", {0, kRoot, kOther + 1, kMask}, std::nullopt},

@@ -8,8 +8,8 @@
 // pids.
 #include <sys/types.h>
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <unordered_map>
 

@@ -177,7 +177,7 @@ void XcbWindowSnapshot::askAhead(std::size_t count) {
     for (; nextClientAsked_ < end; ++nextClientAsked_) {
         const xcb_window_t client = clients_[nextClientAsked_];
         if (delivered_.count(client)) continue;
-        ask(client);
+        if (!ownerCannotQualify(client)) ask(client);
         ancestry_.push_back({client, client, xcb_query_tree(link_.connection(), client), 0});
     }
 }
@@ -298,7 +298,8 @@ bool XcbWindowSnapshot::readBatch() {
         if (!batchAsked_) askBatch();
         const Batch batch = std::move(*batchAsked_);
         batchAsked_.reset();
-        const auto found = clientsIn(batch);
+        auto found = clientsIn(batch);
+        std::erase_if(found, [this](xcb_window_t client) { return ownerCannotQualify(client); });
         describe(found);
         ready_.insert(ready_.end(), found.begin(), found.end());
         return true;
@@ -343,6 +344,40 @@ std::optional<ListedWindow> XcbWindowSnapshot::next() {
     }
 }
 
+// A window whose owner the server names and is known to be no regular
+// application: it is never the front-most ordinary one, so it is not read.
+bool XcbWindowSnapshot::ownerCannotQualify(xcb_window_t window) const {
+    const auto pid = serverPidOf(window);
+    if (!pid) return false;
+    const auto known = policies_.find(*pid);
+    return known != policies_.end() && known->second != ActivationPolicy::regular;
+}
+
+// Each of `windows` as far as a managed client's policy needs: its type and
+// state, two questions a window, in bounded batches of one round trip each.
+std::vector<ewmh::TopLevelWindow> XcbWindowSnapshot::kindsOf(const std::vector<xcb_window_t>& windows,
+                                                             std::int32_t pid) {
+    std::vector<ewmh::TopLevelWindow> kinds;
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    for (std::size_t start = 0; start < windows.size() && !link_.failed(); start += kLargestDescription) {
+        const std::size_t end = std::min(windows.size(), start + kLargestDescription);
+        cookies.clear();
+        for (std::size_t i = start; i < end; ++i)
+            cookies.push_back({link_.askProperty(windows[i], kWindowType, XCB_ATOM_ATOM, 32),
+                               link_.askProperty(windows[i], kWmState, XCB_ATOM_ATOM, 32)});
+        for (std::size_t i = start; i < end; ++i) {
+            ewmh::TopLevelWindow kind;
+            kind.id = windows[i];
+            kind.pid = pid;
+            if (const auto types = propertyWords(link_.awaitProperty(cookies[i - start].first).get()); !types.empty())
+                kind.type = typeOf(types);
+            applyStates(propertyWords(link_.awaitProperty(cookies[i - start].second).get()), kind);
+            kinds.push_back(kind);
+        }
+    }
+    return kinds;
+}
+
 ActivationPolicy XcbWindowSnapshot::policyOf(std::int32_t pid) {
     if (const auto known = policies_.find(pid); known != policies_.end()) return known->second;
     const auto owned = [&](const ewmh::TopLevelWindow& window) {
@@ -352,7 +387,18 @@ ActivationPolicy XcbWindowSnapshot::policyOf(std::int32_t pid) {
     std::vector<ewmh::TopLevelWindow> seen;
     for (const auto& [id, window] : described_)
         if (owned(window)) seen.push_back(window);
-    if (ewmh::activationPolicyOf(pid, seen) == ActivationPolicy::regular) return policies_[pid] = ActivationPolicy::regular;
+    if (ewmh::activationPolicyOf(pid, seen) == ActivationPolicy::regular)
+        return policies_[pid] = ActivationPolicy::regular;
+    if (managed_ && serverPids_) {
+        // The server names the process's clients; what the policy needs of those not read yet is their kind.
+        std::vector<xcb_window_t> unread;
+        for (const xcb_window_t window : clients_)
+            if (serverPidOf(window) == pid && !described_.count(window)) unread.push_back(window);
+        const auto kinds = kindsOf(unread, pid);
+        if (link_.failed()) return ActivationPolicy::prohibited;
+        seen.insert(seen.end(), kinds.begin(), kinds.end());
+        return policies_[pid] = ewmh::activationPolicyOf(pid, seen);
+    }
     // The windows that may be the process's: its clients', and, without X Resource, every client's.
     std::vector<xcb_window_t> candidates;
     for (const xcb_window_t window : managed_ ? clients_ : rootChildren_) {

@@ -78,6 +78,8 @@ private:
     std::optional<std::int32_t> serverPidOf(xcb_window_t window) const;
     std::optional<std::int32_t> confirmedOwner(xcb_window_t window, std::optional<std::uint32_t> claimed);
     std::optional<ListedWindow> offerActiveWindow();
+    bool ownerCannotQualify(xcb_window_t window) const;
+    std::vector<ewmh::TopLevelWindow> kindsOf(const std::vector<xcb_window_t>& windows, std::int32_t pid);
     ewmh::WindowType typeOf(const std::vector<std::uint32_t>& types);
     void applyStates(const std::vector<std::uint32_t>& states, ewmh::TopLevelWindow& window);
     void ask(xcb_window_t window);
