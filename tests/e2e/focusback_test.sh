@@ -243,7 +243,7 @@ CALLER=$!  # a process holding no X connection of its own
 # no pid for a TCP client, so its window is passed over.
 if owner_server tcp -listen tcp; then
     x_open_window --title local-back || fail "tcp: the local window opens"
-    back_id=$WINDOW_ID
+    back_id=$WINDOW_ID back_pid=$WINDOW_PID
     e2e_spawn env DISPLAY="127.0.0.1$DISPLAY" "$XCB_TEST_WINDOW" --claim-pid "$CALLER" --title tcp-front \
         >"$E2E_DIR/tcp-front" 2>>"$E2E_DIR/window.log"
     e2e_wait_until 10 test -s "$E2E_DIR/tcp-front" || fail "tcp: the TCP client's window opens"
@@ -252,6 +252,10 @@ if owner_server tcp -listen tcp; then
     x_give_focus "$tcp_id"
     expect_status "a TCP client's window in front claims the caller's pid" 0 "$CALLER"
     check "the local window behind it holds the input focus" test "$(x_focus_window)" = "$back_id"
+    # The same server over IPv6's loopback, its address in brackets as X writes it.
+    if grep -qw lo /proc/net/if_inet6 2>/dev/null; then
+        DISPLAY="[::1]$DISPLAY" expect_status "DISPLAY='[::1]:N', the local window's owner calling" 2 "$back_pid"
+    fi
 else
     fail "an X server listening on TCP starts"
 fi
