@@ -68,6 +68,7 @@ bool XcbWindowSnapshot::readRoot() {
         askBatch();
     }
     managed_ = selfCookie && firstPropertyWord(link_.awaitProperty(*selfCookie).get()) == check;
+    if (managed_) checkWindow_ = *check;
     if (!managed_) {
         clients_.clear();
         clientSet_.clear();
@@ -176,8 +177,8 @@ void XcbWindowSnapshot::askAhead(std::size_t count) {
     const std::size_t end = std::min(clients_.size(), nextClientAsked_ + count);
     for (; nextClientAsked_ < end; ++nextClientAsked_) {
         const xcb_window_t client = clients_[nextClientAsked_];
-        if (delivered_.count(client)) continue;
-        if (!ownerCannotQualify(client)) ask(client);
+        // A client delivered already (the active window) is still placed under its top.
+        if (!delivered_.count(client) && !ownerCannotQualify(client)) ask(client);
         ancestry_.push_back({client, client, xcb_query_tree(link_.connection(), client), 0});
     }
 }
@@ -257,7 +258,7 @@ std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const Batch& batch) {
     const auto unknownTops = [&] {
         std::vector<xcb_window_t> unknown;
         for (std::size_t i = 0; i < batch.tops.size(); ++i) {
-            if (!batch.attributes[i] || heldBy_.count(batch.tops[i])) continue;
+            if (!batch.attributes[i] || heldBy_.count(batch.tops[i]) || batch.tops[i] == checkWindow_) continue;
             const auto attributes = link_.await<xcb_get_window_attributes_reply_t>(*batch.attributes[i]);
             if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) unknown.push_back(batch.tops[i]);
         }
@@ -270,6 +271,8 @@ std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const Batch& batch) {
         readAncestry();
         std::erase_if(unknown, [&](xcb_window_t top) { return heldBy_.count(top) > 0; });
     }
+    // Once every client of the list has been found under its top, the other tops hold none of them.
+    if (nextClientAsked_ >= clients_.size() && ancestry_.empty()) unknown.clear();
     const auto searched = searchDown(unknown);
     std::vector<xcb_window_t> found;
     for (const xcb_window_t top : batch.tops) {

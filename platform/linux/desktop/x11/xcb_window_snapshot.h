@@ -102,6 +102,7 @@ private:
     bool managed_ = false;
     std::optional<std::uint32_t> currentDesktop_;
     xcb_window_t activeAtStart_ = XCB_NONE;
+    xcb_window_t checkWindow_ = XCB_NONE;     // the window manager's, which holds no client (openbox maps it)
     std::vector<xcb_window_t> rootChildren_;  // top first
     std::size_t nextRoot_ = 0;
     std::size_t batch_ = 0;
