@@ -48,7 +48,8 @@ public:
             for (;;) {
                 pollfd waits[2] = {{listener, POLLIN, 0}, {hold[0], POLLIN, 0}};
                 if (poll(waits, 2, -1) < 0 || waits[1].revents) _exit(0);
-                if (waits[0].revents) accept(listener, nullptr, nullptr);
+                // Each connection is told once it is accepted, so that it is among the child's descriptors.
+                if (waits[0].revents) (void)!write(accept(listener, nullptr, nullptr), "a", 1);
             }
         }
         close(ready[1]);
@@ -70,9 +71,11 @@ private:
     bool ready_ = false;
 };
 
+// Connects, and waits until the server has accepted the connection.
 int connectTo(const Address& at) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&at.address), at.length) != 0) {
+    char accepted = 0;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&at.address), at.length) != 0 || read(fd, &accepted, 1) != 1) {
         close(fd);
         return -1;
     }
