@@ -66,7 +66,7 @@ SOUND_TEST_PACKAGES=(pulseaudio pulseaudio-utils sox libsox-fmt-pulse jq python3
     pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 # micprobe's write checks trace it in private mount namespaces.
 SOUND_TEST_PACKAGES+=(strace util-linux mount)
-DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox x11-apps x11-utils xdotool)
+DESKTOP_TEST_PACKAGES=(xvfb openbox fluxbox metacity i3-wm herbstluftwm x11-apps x11-utils xdotool xterm zenity)
 # The macOS checks for clang's Darwin targets: clang, libc++'s headers and
 # llvm-nm of the release's own LLVM (the unversioned packages are the
 # release's choice: LLVM 14 on Debian 12, 19 on Debian 13), and the arm64 C

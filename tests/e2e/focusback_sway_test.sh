@@ -151,6 +151,24 @@ WAYLAND_DISPLAY= SWAYSOCK= XDG_RUNTIME_DIR= DISPLAY=$SWAY_X_DISPLAY \
 check "X11 alone under XWayland: the Wayland window keeps the focus" focused_is "$WBACK"
 focus_x_front
 
+# An X utility palette in front, of the caller's: passed over as on X11, so
+# the view behind it is focused and the status is not 2.
+e2e_spawn env DISPLAY="$SWAY_X_DISPLAY" "${AS_TEST_USER[@]}" "$XCB_TEST_WINDOW" --type utility --title xpalette \
+    >"$E2E_DIR/xpalette.out" 2>>"$E2E_DIR/xwindow.log"
+XPALETTE=$!
+sway_has_palette() { sway_json -t get_tree | jq -e '[.. | objects | select(.window_properties?.window_type? == "utility")] | length == 1' >/dev/null; }
+palette_focused() { sway_json -t get_tree | jq -e '[.. | objects | select(.focused == true and .window_properties?.window_type? == "utility")] | length == 1' >/dev/null; }
+if e2e_wait_until 15 test -s "$E2E_DIR/xpalette.out" && e2e_wait_until 15 sway_has_palette; then
+    focus_x_front
+    sway_msg '[window_type="utility"] focus'
+    e2e_wait_until 5 palette_focused
+    DISPLAY= expect_status "caller's X utility palette in front" 0 "$XPALETTE"
+    check "the view behind the palette has the focus" eval 'x_front_focused && ! palette_focused'
+else
+    fail "an X utility palette opens"
+fi
+e2e_stop "$XPALETTE"
+
 # The compositor's XWayland stopped: the X window's owner cannot be asked, so
 # nothing behind it is an answer, and the Wayland window is not focused.
 XWAYLAND=$(sway_xwayland_pid)

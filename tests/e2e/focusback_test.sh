@@ -146,18 +146,135 @@ desktop_cases() {
     stop_windows
 }
 
+# What the user sees and types into, on tiling window managers too, which
+# do not raise the window they focus: two tiles (real xterms, the left one
+# focused), then a floating dialog of a third process shown and not focused,
+# then a client taking the input focus without the window manager. Status 0
+# only with the input focus in the chosen window.
+focus_cases() {
+    local wm=$1 left_pid left_id side
+    for side in left right; do
+        e2e_spawn xterm -title "$side-xterm" -e sleep 600 2>>"$E2E_DIR/xterm.log"
+        left_pid=${left_pid:-$!}
+        timeout 10 xdotool search --sync --limit 1 --name "^$side-xterm\$" >"$E2E_DIR/$side-xterm" 2>/dev/null
+    done
+    left_id=$(cat "$E2E_DIR/left-xterm")
+    # Both mapped before the focus moves, so that the window manager's own focusing of a new window comes first.
+    [ -n "$left_id" ] && [ -s "$E2E_DIR/right-xterm" ] && e2e_wait_until 10 x_is_viewable "$left_id" &&
+        e2e_wait_until 10 x_is_viewable "$(cat "$E2E_DIR/right-xterm")" || { fail "$wm: two xterms open"; stop_windows; return; }
+    left_holds_focus() { [ "$(x_active_window)" = "$left_id" ] && [ "$(x_focus_window)" = "$left_id" ]; }
+    x_give_focus "$left_id"
+    e2e_wait_until 5 left_holds_focus || fail "$wm: the left xterm takes the focus"
+
+    expect_status "$wm: left tile focused, nobody calling" 0 "$NOBODY"
+    check "$wm: the left tile is active and holds the input focus" left_holds_focus
+    expect_status "$wm: left tile focused, its owner calling" 2 "$left_pid"
+    check "$wm: nothing moved after status 2" left_holds_focus
+
+    NO_AT_BRIDGE=1 GDK_BACKEND=x11 e2e_spawn zenity --info --text 'a dialog' --title floating-dialog 2>>"$E2E_DIR/zenity.log"
+    local dialog_id
+    dialog_id=$(timeout 10 xdotool search --sync --limit 1 --onlyvisible --name '^floating-dialog$')
+    [ -n "$dialog_id" ] || fail "$wm: zenity's dialog opens"
+    x_give_focus "$left_id"
+    expect_status "$wm: a floating dialog shown, the left tile's owner calling" 2 "$left_pid"
+    check "$wm: nothing moved beside the dialog" left_holds_focus
+    expect_status "$wm: a floating dialog shown, nobody calling" 0 "$NOBODY"
+    check "$wm: the left tile is still active and holds the input focus" left_holds_focus
+
+    # A launcher's pop-up takes the input focus itself; the window manager still names the left tile active.
+    x_give_focus "$left_id"
+    x_open_window --popup --title launcher || fail "$wm: the pop-up opens"
+    local popup_pid=$WINDOW_PID popup_id=$WINDOW_ID
+    popup_holds_focus() { [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$popup_id" ]; }
+    e2e_wait_until 5 popup_holds_focus || fail "$wm: the pop-up holds the input focus"
+    expect_status "$wm: a pop-up holds the input focus" 0 "$NOBODY"
+    check "$wm: the input focus is back in the left tile" left_holds_focus
+    e2e_stop "$popup_pid"
+
+    x_give_focus "$left_id"
+    "$XCB_TEST_WINDOW" --focus-none
+    expect_status "$wm: a client set the input focus to none" 0 "$NOBODY"
+    check "$wm: the input focus is back in the left tile after none" left_holds_focus
+    stop_windows
+}
+
 e2e_progress "no window manager"
 desktop_cases none
 
-for wm in openbox fluxbox; do
+for wm in openbox fluxbox metacity; do
     e2e_progress "starting $wm"
     if ! x_start_window_manager "$wm"; then
         fail "$wm starts" "$(tail -5 "$E2E_DIR/wm.log")"
         continue
     fi
     desktop_cases "$wm"
+    [ "$wm" = openbox ] && focus_cases "$wm"
     x_stop_window_manager
 done
+
+for wm in i3 herbstluftwm; do
+    e2e_progress "starting $wm"
+    if ! x_start_window_manager "$wm"; then
+        fail "$wm starts" "$(tail -5 "$E2E_DIR/wm.log")"
+        continue
+    fi
+    focus_cases "$wm"
+    x_stop_window_manager
+done
+
+# An owner is one the X server or the kernel confirms, never a window's
+# claim alone. Each server here runs without a window manager, on a display
+# of its own; starts one and sets DISPLAY to it.
+owner_server() {  # owner_server NAME XVFB_ARGS...
+    local name=$1
+    shift
+    e2e_spawn Xvfb -displayfd 3 -noreset -screen 0 640x480x24 "$@" 3>"$E2E_DIR/$name-display" 2>>"$E2E_DIR/xvfb.log"
+    e2e_wait_until 20 test -s "$E2E_DIR/$name-display" || return 1
+    DISPLAY=":$(cat "$E2E_DIR/$name-display")"
+    e2e_wait_until 20 xprop -root >/dev/null 2>&1
+}
+e2e_progress "owners the X server or the kernel confirm"
+OWNER_CASES_FROM=$(e2e_spawned)
+MAIN_DISPLAY=$DISPLAY
+e2e_spawn sleep 600
+CALLER=$!  # a process holding no X connection of its own
+
+# A TCP client's window in front, claiming the caller's pid: the server names
+# no pid for a TCP client, so its window is passed over.
+if owner_server tcp -listen tcp; then
+    x_open_window --title local-back || fail "tcp: the local window opens"
+    back_id=$WINDOW_ID back_pid=$WINDOW_PID
+    e2e_spawn env DISPLAY="127.0.0.1$DISPLAY" "$XCB_TEST_WINDOW" --claim-pid "$CALLER" --title tcp-front \
+        >"$E2E_DIR/tcp-front" 2>>"$E2E_DIR/window.log"
+    e2e_wait_until 10 test -s "$E2E_DIR/tcp-front" || fail "tcp: the TCP client's window opens"
+    tcp_id=$(printf '%d' "$(head -1 "$E2E_DIR/tcp-front")")
+    e2e_wait_until 10 x_is_viewable "$tcp_id"
+    x_give_focus "$tcp_id"
+    expect_status "a TCP client's window in front claims the caller's pid" 0 "$CALLER"
+    check "the local window behind it holds the input focus" test "$(x_focus_window)" = "$back_id"
+    # The same server over IPv6's loopback, its address in brackets as X writes it.
+    if grep -qw lo /proc/net/if_inet6 2>/dev/null; then
+        DISPLAY="[::1]$DISPLAY" expect_status "DISPLAY='[::1]:N', the local window's owner calling" 2 "$back_pid"
+    fi
+else
+    fail "an X server listening on TCP starts"
+fi
+
+# Without X Resource a claim counts only when the kernel shows the claimed
+# process holding a connection to this X server.
+if owner_server no-resource -nolisten tcp -extension X-Resource; then
+    x_open_window --title genuine || fail "no X Resource: the genuine window opens"
+    genuine_pid=$WINDOW_PID genuine_id=$WINDOW_ID
+    x_open_window --claim-pid 1 --title liar || fail "no X Resource: the window claiming pid 1 opens"
+    x_give_focus "$WINDOW_ID"
+    expect_status "no X Resource: a window claiming pid 1 in front, pid 1 calling" 0 1
+    check "no X Resource: the genuine window holds the input focus" test "$(x_focus_window)" = "$genuine_id"
+    expect_status "no X Resource: the genuine window's owner calling" 2 "$genuine_pid"
+else
+    fail "an X server without X Resource starts"
+fi
+e2e_stop_since "$OWNER_CASES_FROM"
+DISPLAY=$MAIN_DISPLAY
 
 # Many windows under openbox: the owner of 100 skip-taskbar windows in front
 # is no regular application; behind them the document's owner is. Then the
@@ -193,6 +310,9 @@ x_stop_window_manager
 x_start_window_manager openbox || fail "openbox starts again" "$(tail -5 "$E2E_DIR/wm.log")"
 x_open_window --title plain
 x_open_window --no-input --title unfocusable
+# The focus on a palette in front, so that the unfocusable window is the front-most ordinary one.
+x_open_window --type utility --title palette
+x_give_focus "$WINDOW_ID"
 expect_status "openbox: window that cannot be activated" 1 "$NOBODY"
 check "it waited for about 0.8 s" test "$ELAPSED_MS" -ge 750
 # The X server stops answering during that wait: the wait still ends by its deadline.

@@ -3,8 +3,13 @@
 // state and opacity asked for, prints their ids one a line, and stays until
 // killed. --count opens that many alike; --dialog adds a skip-taskbar dialog
 // transient for the first window, mapped last (so in front), id printed last.
+// --claim-pid writes that pid in _NET_WM_PID in place of its own;
+// --popup opens an override-redirect window that takes the input focus
+// itself, as a launcher's pop-up does, without the window manager.
 //   xcb_test_window [--type TYPE] [--state STATE[,STATE...]] [--opacity 0..1]
 //                   [--no-input] [--title TEXT] [--count N] [--dialog]
+//                   [--claim-pid PID]
+//   xcb_test_window --popup
 //   xcb_test_window --focus-none     (sets the input focus to None and exits)
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -46,12 +51,13 @@ void setCardinal(xcb_window_t window, const char* property, std::uint32_t value)
 // One window, not yet mapped.
 xcb_window_t openWindow(const xcb_screen_t& screen, int n, const std::string& type,
                         const std::vector<std::string>& states, const std::string& title, double opacity, bool noInput,
-                        xcb_window_t transientFor) {
+                        xcb_window_t transientFor, std::uint32_t claimedPid, bool popup) {
     const xcb_window_t window = xcb_generate_id(connection);
-    const std::uint32_t values[] = {screen.white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {screen.white_pixel, popup ? 1u : 0u,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root, std::int16_t(40 + n % 50 * 8),
                       std::int16_t(40 + n % 50 * 6), 240, 160, 1, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(),
                         title.c_str());
@@ -60,7 +66,7 @@ xcb_window_t openWindow(const xcb_screen_t& screen, int n, const std::string& ty
     const char wmClass[] = "xcb_test_window\0XcbTestWindow";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         sizeof wmClass, wmClass);
-    setCardinal(window, "_NET_WM_PID", std::uint32_t(getpid()));
+    setCardinal(window, "_NET_WM_PID", claimedPid);
 
     // WM_HINTS: flags InputHint, input true or false.
     const std::uint32_t hints[9] = {1, noInput ? 0u : 1u};
@@ -86,8 +92,9 @@ int main(int argc, char** argv) {
     std::string type = "normal", title = "test window";
     std::vector<std::string> states;
     double opacity = -1;
-    bool noInput = false, focusNone = false, dialog = false;
+    bool noInput = false, focusNone = false, dialog = false, popup = false;
     int count = 1;
+    auto claimedPid = std::uint32_t(getpid());
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -110,12 +117,16 @@ int main(int argc, char** argv) {
             focusNone = true;
         else if (arg == "--dialog")
             dialog = true;
+        else if (arg == "--popup")
+            popup = true;
+        else if (arg == "--claim-pid" && hasValue)
+            claimedPid = std::uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (arg == "--count" && hasValue)
             count = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr,
-                         "usage: xcb_test_window [--type T] [--state S,...] [--opacity F] [--no-input] [--title T] | "
-                         "--focus-none\n");
+                         "usage: xcb_test_window [--type T] [--state S,...] [--opacity F] [--no-input] [--title T] "
+                         "[--count N] [--dialog] [--claim-pid PID] [--popup] | --focus-none\n");
             return 64;
         }
     }
@@ -136,11 +147,18 @@ int main(int argc, char** argv) {
 
     std::vector<xcb_window_t> windows;
     for (int n = 0; n < count; ++n)
-        windows.push_back(openWindow(*screen, n, type, states, title, opacity, noInput, XCB_NONE));
-    if (dialog && !windows.empty())
         windows.push_back(
-            openWindow(*screen, count, "dialog", {"skip-taskbar"}, title + " dialog", -1, false, windows.front()));
+            openWindow(*screen, n, type, states, title, opacity, noInput, XCB_NONE, claimedPid, popup && n == 0));
+    if (dialog && !windows.empty())
+        windows.push_back(openWindow(*screen, count, "dialog", {"skip-taskbar"}, title + " dialog", -1, false,
+                                     windows.front(), claimedPid, false));
     for (const xcb_window_t window : windows) xcb_map_window(connection, window);
+    if (popup && !windows.empty()) {
+        // An override-redirect window is mapped at once: after a round trip it can take the focus.
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, windows.front(), XCB_CURRENT_TIME);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
     xcb_flush(connection);
     for (const xcb_window_t window : windows) std::printf("0x%08x\n", window);
     std::fflush(stdout);

@@ -27,6 +27,21 @@ x_start_window_manager() {
             chmod +x "$E2E_DIR/wm-bin/fbsetbg"
             e2e_spawn env HOME="$E2E_DIR/wm-home-$wm" PATH="$E2E_DIR/wm-bin:$PATH" fluxbox -no-slit -no-toolbar
             ;;
+        i3)
+            # No bar, no focus following the pointer; its IPC socket private.
+            printf 'ipc-socket %s\nfocus_follows_mouse no\ndefault_border pixel 1\n' "$E2E_DIR/i3-ipc" >"$E2E_DIR/i3.conf"
+            e2e_spawn env HOME="$E2E_DIR/wm-home-$wm" i3 -c "$E2E_DIR/i3.conf"
+            ;;
+        herbstluftwm)
+            # Dialogs and utility windows float, as i3's do; a new window takes the focus.
+            printf '%s\n' '#!/bin/sh' 'herbstclient set focus_follows_mouse 0' 'herbstclient rule focus=on' \
+                "herbstclient rule windowtype~'_NET_WM_WINDOW_TYPE_(DIALOG|UTILITY|SPLASH)' floating=on" \
+                >"$E2E_DIR/herbstluftwm-autostart"
+            chmod +x "$E2E_DIR/herbstluftwm-autostart"
+            e2e_spawn env HOME="$E2E_DIR/wm-home-$wm" herbstluftwm --autostart "$E2E_DIR/herbstluftwm-autostart"
+            ;;
+        xfwm4) e2e_spawn env HOME="$E2E_DIR/wm-home-$wm" DBUS_SESSION_BUS_ADDRESS=disabled: xfwm4 --compositor=off --sm-client-disable ;;
+        metacity) e2e_spawn env HOME="$E2E_DIR/wm-home-$wm" DBUS_SESSION_BUS_ADDRESS=disabled: metacity --sm-disable ;;
         *) return 1 ;;
     esac
     X_WM_PID=$!

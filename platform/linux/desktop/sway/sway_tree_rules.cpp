@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "desktop_window_rules.h"
+#include "ewmh_window_rules.h"
 #include "sway_json.h"
 #include "window_layers.h"
 
@@ -24,6 +25,7 @@ struct Node {
     bool xwayland = false;
     bool visible = false;
     bool focused = false;
+    std::string windowType;  // an XWayland view's, as sway names it
     std::vector<std::int64_t> focus;
     std::vector<Node> nodes;
     std::vector<Node> floatingNodes;
@@ -32,6 +34,22 @@ struct Node {
 // The objects of an array (anything else in it passed over); a value that
 // is no array gives none.
 void readChildren(JsonReader& reader, std::vector<Node>& children, int depth);
+
+// An XWayland view's X properties, as sway reads them: only the window type counts here.
+void readWindowProperties(JsonReader& reader, Node& node) {
+    if (reader.peek() != JsonReader::Kind::object) {
+        reader.skip();
+        return;
+    }
+    std::string key;
+    reader.beginObject();
+    while (reader.member(key)) {
+        if (key == "window_type")
+            node.windowType = reader.string().value_or("");
+        else
+            reader.skip();
+    }
+}
 
 void readNode(JsonReader& reader, Node& node, int depth) {
     std::string key;
@@ -47,6 +65,8 @@ void readNode(JsonReader& reader, Node& node, int depth) {
         } else if (key == "shell") {
             node.hasShell = true;
             node.xwayland = reader.string() == "xwayland";
+        } else if (key == "window_properties") {
+            readWindowProperties(reader, node);
         } else if (key == "visible") {
             node.visible = reader.boolean().value_or(false);
         } else if (key == "focused") {
@@ -84,6 +104,14 @@ void readChildren(JsonReader& reader, std::vector<Node>& children, int depth) {
         }
         readNode(reader, children.emplace_back(), depth + 1);
     }
+}
+
+// The X11 rules decide an XWayland view's layer from its type; sway names a
+// window without a type "unknown", which EWMH takes as a normal window.
+std::int64_t layerOfXWaylandView(const std::string& windowType) {
+    ewmh::TopLevelWindow window;
+    window.type = ewmh::windowTypeNamed(windowType).value_or(ewmh::WindowType::normal);
+    return ewmh::windowLayer(window);
 }
 
 // A view is a container that a client draws: sway gives it a pid and a shell.
@@ -128,6 +156,7 @@ void collect(const Node& node, std::vector<View>& views) {
             view.x11Window = std::uint32_t(*node.window);
         view.visible = node.visible;
         view.focused = node.focused;
+        if (node.xwayland) view.layer = layerOfXWaylandView(node.windowType);
         views.push_back(view);
     }
     for (const Node* child : childrenByFocus(node)) collect(*child, views);
@@ -165,7 +194,7 @@ std::optional<ListedWindow> OnScreenWindowCursor::next() {
         if (!view.visible) continue;
         const auto pid = trustedPid(view, xPids_);
         if (view.x11Window && !pid) break;
-        return ListedWindow{windowInfo(kNormalLayer, view.id, {std::int64_t(1)}, pid), WindowNumber(view.id)};
+        return ListedWindow{windowInfo(view.layer, view.id, {std::int64_t(1)}, pid), WindowNumber(view.id)};
     }
     at_ = tree_.views.size();
     return std::nullopt;
@@ -221,7 +250,8 @@ const View* viewWithId(const Tree& tree, std::int64_t id) {
 
 ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree, const XClientPids& xPids) {
     return activationPolicyFrom(
-        tree.views, [&](const View& view) { return trustedPid(view, xPids) == pid; }, [](const View&) { return true; });
+        tree.views, [&](const View& view) { return trustedPid(view, xPids) == pid; },
+        [](const View& view) { return view.layer == kNormalLayer; });
 }
 
 std::optional<std::int64_t> activationTarget(std::int32_t pid, std::optional<WindowNumber> named, const Tree& tree,

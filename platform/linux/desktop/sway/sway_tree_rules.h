@@ -24,6 +24,9 @@ struct View {
     std::uint32_t x11Window = 0;      // an XWayland view's X window id, 0 for a Wayland one
     bool visible = false;
     bool focused = false;
+    // The window layer of an XWayland view's window type, as on X11 (a
+    // utility palette is no ordinary window); a Wayland view is ordinary.
+    std::int64_t layer = 0;
 };
 
 struct Tree {
@@ -75,7 +78,8 @@ std::optional<std::int64_t> seatFocus(std::string_view json);
 // The tree's view with container id `id`, if it has one.
 const View* viewWithId(const Tree& tree, std::int64_t id);
 
-// Regular when the process owns a view, prohibited otherwise.
+// Regular when the process owns a view in the ordinary layer, accessory
+// when it owns only others, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const Tree& tree, const XClientPids& xPids = {});
 
 // The view to focus for the process: `named` when it is one of the

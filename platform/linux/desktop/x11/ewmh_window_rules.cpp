@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ewmh_window_rules.h"
 
+#include <utility>
+
 #include "desktop_window_rules.h"
 #include "window_layers.h"
 
@@ -72,25 +74,53 @@ ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<TopLevel
         [](const TopLevelWindow& window) { return isOrdinaryType(window.type) && !window.skipTaskbar; });
 }
 
-std::optional<std::int32_t> ownerPid(std::optional<std::int32_t> fromServer, std::optional<std::uint32_t> claimed) {
-    if (fromServer) return fromServer;
-    if (claimed && *claimed > 0 && *claimed <= 0x7FFFFFFFu) return std::int32_t(*claimed);
+std::optional<WindowType> windowTypeNamed(std::string_view name) {
+    constexpr std::pair<std::string_view, WindowType> kNames[] = {
+        {"normal", WindowType::normal},
+        {"dialog", WindowType::dialog},
+        {"desktop", WindowType::desktop},
+        {"dock", WindowType::dock},
+        {"toolbar", WindowType::toolbar},
+        {"menu", WindowType::menu},
+        {"utility", WindowType::utility},
+        {"splash", WindowType::splash},
+        {"dropdown_menu", WindowType::dropdownMenu},
+        {"popup_menu", WindowType::popupMenu},
+        {"tooltip", WindowType::tooltip},
+        {"notification", WindowType::notification},
+        {"combo", WindowType::combo},
+        {"dnd", WindowType::dnd},
+    };
+    for (const auto& [known, type] : kNames)
+        if (known == name) return type;
     return std::nullopt;
 }
 
 namespace {
 constexpr std::uint32_t kNoWindow = 0, kPointerRoot = 1;
+
+bool focusInClientOf(const FocusFacts& facts, std::uint32_t window) {
+    return facts.focus != kNoWindow && facts.focus != kPointerRoot && facts.focus != facts.root &&
+           clientOf(facts.focus, facts.resourceIdMask) == clientOf(window, facts.resourceIdMask);
 }
 
+}  // namespace
+
 std::optional<std::uint32_t> frontWindow(const FocusFacts& facts) {
-    if (facts.active) return *facts.active == kNoWindow ? std::nullopt : facts.active;
+    if (facts.active) {
+        if (*facts.active == kNoWindow || !focusInClientOf(facts, *facts.active)) return std::nullopt;
+        return facts.active;
+    }
     if (facts.focus == kNoWindow || facts.focus == kPointerRoot || facts.focus == facts.root) return std::nullopt;
     return facts.focus;
 }
 
 bool activeWindowPending(const FocusFacts& facts, std::uint32_t target) {
-    return facts.active && *facts.active != target && facts.focus != kNoWindow && facts.focus != kPointerRoot &&
-           clientOf(facts.focus, facts.resourceIdMask) == clientOf(target, facts.resourceIdMask);
+    return facts.active && *facts.active != target && focusInClientOf(facts, target);
+}
+
+bool focusWithheldFrom(const FocusFacts& facts, std::uint32_t target) {
+    return facts.active == target && !focusInClientOf(facts, target);
 }
 
 }  // namespace platform::ewmh

@@ -7,6 +7,7 @@
 // testable without a server.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "running_applications.h"
@@ -60,9 +61,30 @@ std::optional<PlatformValue> windowInfo(const TopLevelWindow& window);
 // accessory while it owns other windows, prohibited otherwise.
 ActivationPolicy activationPolicyOf(std::int32_t pid, const std::vector<TopLevelWindow>& windows);
 
-// The pid the X server knows from the client's socket, else the one the
-// client states in _NET_WM_PID when it is a possible pid.
-std::optional<std::int32_t> ownerPid(std::optional<std::int32_t> fromServer, std::optional<std::uint32_t> claimed);
+// What a run knows of a window's owner.
+struct OwnerFacts {
+    std::optional<std::int32_t> fromServer;  // X Resource's pid of the window's client
+    bool serverNamesPids = false;            // X Resource answered: it names every local client's pid
+    std::optional<std::uint32_t> claimed;    // _NET_WM_PID, as the client wrote it
+};
+
+// The owner to believe: the pid the X server knows from the client's
+// socket. Where the server names pids, a client it names none for (a TCP
+// client, one in another pid namespace) has no owner, whatever it claims.
+// Without X Resource a claim counts only when `holdsConnection(pid)`: the
+// kernel says that process holds a connection to this X server.
+template <typename HoldsConnection>
+std::optional<std::int32_t> ownerPid(const OwnerFacts& facts, HoldsConnection holdsConnection) {
+    if (facts.fromServer || facts.serverNamesPids) return facts.fromServer;
+    if (!facts.claimed || *facts.claimed == 0 || *facts.claimed > 0x7FFFFFFFu) return std::nullopt;
+    const auto pid = std::int32_t(*facts.claimed);
+    if (!holdsConnection(pid)) return std::nullopt;
+    return pid;
+}
+
+// sway's and the EWMH's lower-case names of the window types
+// ("_NET_WM_WINDOW_TYPE_" left off); nothing for a name it does not know.
+std::optional<WindowType> windowTypeNamed(std::string_view name);
 
 // The X client that created a window: its id without the resource bits.
 constexpr std::uint32_t clientOf(std::uint32_t window, std::uint32_t resourceIdMask) {
@@ -78,9 +100,16 @@ struct FocusFacts {
     std::uint32_t resourceIdMask = 0;
 };
 
-// The window whose owner is the front-most application: the active window
-// under a window manager, the one holding the input focus without one.
+// The window whose owner is the front-most application: under a window
+// manager the active window, only while the input focus is in it or in
+// another window of its client (the keys go there); without one the window
+// holding the input focus.
 std::optional<std::uint32_t> frontWindow(const FocusFacts& facts);
+
+// True when the window manager announces `target` as the active window but
+// the input focus is elsewhere: a client (a launcher's pop-up) took it, or
+// set it to none, without the window manager.
+bool focusWithheldFrom(const FocusFacts& facts, std::uint32_t target);
 
 // True while the input focus is already on a window of `target`'s client but
 // the window manager has not yet announced `target` as the active window: it

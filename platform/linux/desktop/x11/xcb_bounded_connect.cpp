@@ -183,8 +183,11 @@ xcb_connection_t* connectBefore(MonotonicClock::time_point limit, int* screen, c
     int display = 0;
     *screen = 0;
     if (!xcb_parse_display(displayName, &host, &display, screen)) return nullptr;
-    const std::string hostText = host;
+    std::string hostText = host;
     std::free(host);
+    // An IPv6 address may be written in brackets, as in "[::1]:0"; the resolver takes it bare.
+    if (hostText.size() > 2 && hostText.front() == '[' && hostText.back() == ']')
+        hostText = hostText.substr(1, hostText.size() - 2);
 
     AuthAddress auth;
     UniqueFd server = hostText.empty() || hostText == "unix" ? connectLocal(display, limit)

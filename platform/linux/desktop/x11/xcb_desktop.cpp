@@ -53,6 +53,7 @@ struct XcbDesktop final : DesktopSession {
     bool focusChanged = false;
     std::optional<xcb_window_t> target;  // the window being activated
     bool activePending = false;
+    bool focusGiven = false;  // the input focus set on the target by us, once
     std::chrono::microseconds recheck = kFirstAnnouncementRecheck;
     xcb_window_t timestampWindow = XCB_NONE;  // our own unmapped window, for a server timestamp
     std::optional<xcb_timestamp_t> serverTime;
@@ -92,7 +93,7 @@ struct XcbDesktop final : DesktopSession {
         for (;;) {
             drainEvents();
             if (serverTime) return *serverTime;
-            if (!link->waitForInput(MonotonicClock::time_point::max())) return XCB_CURRENT_TIME;
+            if (!link->waitForInput(link->limit())) return XCB_CURRENT_TIME;
         }
     }
 
@@ -123,6 +124,16 @@ struct XcbDesktop final : DesktopSession {
         return xcb_flush(xcb) > 0;
     }
 
+    // The window manager has made the target active, but a client holds the
+    // input focus (a launcher's pop-up) or set it to none: the keys would not
+    // go to the target. It is given the focus as the window manager would
+    // have, dated by the server's time, so that a later change wins.
+    void giveFocus(xcb_window_t window) {
+        focusGiven = true;
+        xcb_set_input_focus(link->connection(), XCB_INPUT_FOCUS_PARENT, window, serverTimestamp());
+        xcb_flush(link->connection());
+    }
+
     std::optional<std::int32_t> frontmostOwner() {
         const auto focusCookie = xcb_get_input_focus(link->connection());
         std::optional<xcb_get_property_cookie_t> activeCookie;
@@ -135,6 +146,7 @@ struct XcbDesktop final : DesktopSession {
         if (!focus || link->failed()) return std::nullopt;
         const ewmh::FocusFacts facts{focus->focus, link->root(), active, link->resourceIdMask()};
         activePending = target && ewmh::activeWindowPending(facts, *target);
+        if (target && !focusGiven && ewmh::focusWithheldFrom(facts, *target)) giveFocus(*target);
         const auto window = ewmh::frontWindow(facts);
         if (!window) return std::nullopt;
         return snapshot.pidOf(*window);
@@ -189,12 +201,12 @@ std::unique_ptr<DesktopSession> connectXcbDesktop(MonotonicClock::time_point sta
     auto link = XcbLink::open(*limit, {&xcb_res_id, &xcb_randr_id, &xwaylandExtension}, kEveryAtom);
     if (!link) return nullptr;
     auto desktop = std::make_unique<XcbDesktop>(std::move(limit), std::move(link));
-    XcbDesktop& c = *desktop;
-    c.startServerClock();
-    c.snapshot.start();
-    XWaylandCheck xwayland(*c.link);
+    XcbDesktop& run = *desktop;
+    run.startServerClock();
+    run.snapshot.start();
+    XWaylandCheck xwayland(*run.link);
     xwayland.step();
-    if (!c.snapshot.take([&] { xwayland.step(); }) || xwayland.verdict() != false) return nullptr;
+    if (!run.snapshot.take([&] { xwayland.step(); }) || xwayland.verdict() != false) return nullptr;
     return desktop;
 }
 

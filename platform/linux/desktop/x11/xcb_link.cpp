@@ -106,9 +106,8 @@ bool XcbLink::waitForInput(MonotonicClock::time_point until) {
     if (failed_) return false;
     xcb_flush(xcb_);
     if (xcb_connection_has_error(xcb_)) return false;
-    const Deadline end = std::min(until, limit_);
-    if (MonotonicClock::now() >= end) return false;
-    waitReadable(fd_, end);
+    if (MonotonicClock::now() >= until) return false;
+    waitReadable(fd_, until);
     return true;
 }
 

@@ -117,8 +117,10 @@ public:
     void drainEvents(Handler&& handle) {
         while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(xcb_)}) handle(*event);
     }
-    // Sends what is queued and waits until something arrives or `until` passes
-    // (never past the limit); false once either has passed or the connection broke.
+    // Sends what is queued and waits until something arrives or `until`
+    // passes, as the caller bounds it (a reply's wait by the limit, a slice
+    // of the run loop by its own end); false once it has passed or the
+    // connection broke.
     bool waitForInput(MonotonicClock::time_point until);
     // The run's limit, which every wait of the link's ends by.
     MonotonicClock::time_point limit() const { return limit_; }

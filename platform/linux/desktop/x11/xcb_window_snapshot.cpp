@@ -60,6 +60,7 @@ bool XcbWindowSnapshot::readRoot() {
     // The first batch goes with the check window's answer, as if a window
     // manager runs; without one it is asked again as the root's children.
     if (check && !clients_.empty()) {
+        if (activeAtStart_ != XCB_NONE) ask(activeAtStart_);
         clientSet_.reserve(clients_.size());
         clientSet_.insert(clients_.begin(), clients_.end());
         rootChildSet_.reserve(rootChildren_.size());
@@ -67,6 +68,7 @@ bool XcbWindowSnapshot::readRoot() {
         askBatch();
     }
     managed_ = selfCookie && firstPropertyWord(link_.awaitProperty(*selfCookie).get()) == check;
+    if (managed_) checkWindow_ = *check;
     if (!managed_) {
         clients_.clear();
         clientSet_.clear();
@@ -82,6 +84,12 @@ bool XcbWindowSnapshot::readRoot() {
 
 std::optional<std::int32_t> XcbWindowSnapshot::serverPidOf(xcb_window_t window) const {
     return serverPids_ ? serverPids_->pidOf(window) : std::nullopt;
+}
+
+std::optional<std::int32_t> XcbWindowSnapshot::confirmedOwner(xcb_window_t window,
+                                                              std::optional<std::uint32_t> claimed) {
+    return ewmh::ownerPid({serverPidOf(window), serverPids_.has_value(), claimed},
+                          [this](std::int32_t pid) { return serverClients_.holdsConnection(pid); });
 }
 
 ewmh::WindowType XcbWindowSnapshot::typeOf(const std::vector<std::uint32_t>& types) {
@@ -110,7 +118,8 @@ void XcbWindowSnapshot::ask(xcb_window_t window) {
                 link_.askProperty(window, kWmDesktop, XCB_ATOM_CARDINAL),
                 link_.askProperty(window, kWindowOpacity, XCB_ATOM_CARDINAL),
                 std::nullopt};
-    if (!serverPidOf(window)) q.claimedPid = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
+    // A claim is read only where the X server names no pids: where it does, it names every local client's.
+    if (!serverPids_) q.claimedPid = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
     asked_.emplace(window, q);
 }
 
@@ -133,7 +142,7 @@ void XcbWindowSnapshot::read(xcb_window_t window) {
         description.onCurrentDesktop = *desktop == *currentDesktop_ || *desktop == kAllDesktops;
     description.opacity = firstPropertyWord(link_.awaitProperty(q.opacity).get());
     const auto claimed = q.claimedPid ? firstPropertyWord(link_.awaitProperty(*q.claimedPid).get()) : std::nullopt;
-    description.pid = ewmh::ownerPid(serverPidOf(window), claimed);
+    description.pid = confirmedOwner(window, claimed);
     if (link_.failed()) return;  // a window read only in part is not described
     described_.emplace(window, description);
 }
@@ -168,8 +177,8 @@ void XcbWindowSnapshot::askAhead(std::size_t count) {
     const std::size_t end = std::min(clients_.size(), nextClientAsked_ + count);
     for (; nextClientAsked_ < end; ++nextClientAsked_) {
         const xcb_window_t client = clients_[nextClientAsked_];
-        if (delivered_.count(client)) continue;
-        ask(client);
+        // A client delivered already (the active window) is still placed under its top.
+        if (!delivered_.count(client) && !ownerCannotQualify(client)) ask(client);
         ancestry_.push_back({client, client, xcb_query_tree(link_.connection(), client), 0});
     }
 }
@@ -249,7 +258,7 @@ std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const Batch& batch) {
     const auto unknownTops = [&] {
         std::vector<xcb_window_t> unknown;
         for (std::size_t i = 0; i < batch.tops.size(); ++i) {
-            if (!batch.attributes[i] || heldBy_.count(batch.tops[i])) continue;
+            if (!batch.attributes[i] || heldBy_.count(batch.tops[i]) || batch.tops[i] == checkWindow_) continue;
             const auto attributes = link_.await<xcb_get_window_attributes_reply_t>(*batch.attributes[i]);
             if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) unknown.push_back(batch.tops[i]);
         }
@@ -262,6 +271,8 @@ std::vector<xcb_window_t> XcbWindowSnapshot::clientsIn(const Batch& batch) {
         readAncestry();
         std::erase_if(unknown, [&](xcb_window_t top) { return heldBy_.count(top) > 0; });
     }
+    // Once every client of the list has been found under its top, the other tops hold none of them.
+    if (nextClientAsked_ >= clients_.size() && ancestry_.empty()) unknown.clear();
     const auto searched = searchDown(unknown);
     std::vector<xcb_window_t> found;
     const auto deliver = [&](xcb_window_t client) {
@@ -290,7 +301,8 @@ bool XcbWindowSnapshot::readBatch() {
         if (!batchAsked_) askBatch();
         const Batch batch = std::move(*batchAsked_);
         batchAsked_.reset();
-        const auto found = clientsIn(batch);
+        auto found = clientsIn(batch);
+        std::erase_if(found, [this](xcb_window_t client) { return ownerCannotQualify(client); });
         describe(found);
         ready_.insert(ready_.end(), found.begin(), found.end());
         return true;
@@ -305,7 +317,21 @@ bool XcbWindowSnapshot::readBatch() {
     return true;
 }
 
+// The active window, once, when it is one of the window manager's clients.
+std::optional<ListedWindow> XcbWindowSnapshot::offerActiveWindow() {
+    activeOffered_ = true;
+    if (!managed_ || activeAtStart_ == XCB_NONE || !clientSet_.count(activeAtStart_)) return std::nullopt;
+    describe({activeAtStart_});
+    delivered_.insert(activeAtStart_);
+    const auto found = described_.find(activeAtStart_);
+    if (found == described_.end()) return std::nullopt;
+    if (auto info = ewmh::windowInfo(found->second)) return ListedWindow{std::move(*info), activeAtStart_};
+    return std::nullopt;
+}
+
 std::optional<ListedWindow> XcbWindowSnapshot::next() {
+    if (!activeOffered_)
+        if (auto active = offerActiveWindow()) return active;
     for (;;) {
         if (link_.failed()) return std::nullopt;  // nothing behind a window that could not be read
         while (!ready_.empty()) {
@@ -321,36 +347,89 @@ std::optional<ListedWindow> XcbWindowSnapshot::next() {
     }
 }
 
+// A window whose owner the server names and is known to be no regular
+// application: it is never the front-most ordinary one, so it is not read.
+bool XcbWindowSnapshot::ownerCannotQualify(xcb_window_t window) const {
+    const auto pid = serverPidOf(window);
+    if (!pid) return false;
+    const auto known = policies_.find(*pid);
+    return known != policies_.end() && known->second != ActivationPolicy::regular;
+}
+
+// Each of `windows` as far as a managed client's policy needs: its type and
+// state, two questions a window, in bounded batches of one round trip each.
+std::vector<ewmh::TopLevelWindow> XcbWindowSnapshot::kindsOf(const std::vector<xcb_window_t>& windows,
+                                                             std::int32_t pid) {
+    std::vector<ewmh::TopLevelWindow> kinds;
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    for (std::size_t start = 0; start < windows.size() && !link_.failed(); start += kLargestDescription) {
+        const std::size_t end = std::min(windows.size(), start + kLargestDescription);
+        cookies.clear();
+        for (std::size_t i = start; i < end; ++i)
+            cookies.push_back({link_.askProperty(windows[i], kWindowType, XCB_ATOM_ATOM, 32),
+                               link_.askProperty(windows[i], kWmState, XCB_ATOM_ATOM, 32)});
+        for (std::size_t i = start; i < end; ++i) {
+            ewmh::TopLevelWindow kind;
+            kind.id = windows[i];
+            kind.pid = pid;
+            if (const auto types = propertyWords(link_.awaitProperty(cookies[i - start].first).get()); !types.empty())
+                kind.type = typeOf(types);
+            applyStates(propertyWords(link_.awaitProperty(cookies[i - start].second).get()), kind);
+            kinds.push_back(kind);
+        }
+    }
+    return kinds;
+}
+
 ActivationPolicy XcbWindowSnapshot::policyOf(std::int32_t pid) {
     if (const auto known = policies_.find(pid); known != policies_.end()) return known->second;
-    // The windows that may be the process's: its clients', and those of clients the server knows no pid for.
+    const auto owned = [&](const ewmh::TopLevelWindow& window) {
+        return window.pid == pid && (managed_ || window.viewable);
+    };
+    // One ordinary window read already makes the process regular: the rest need not be read.
+    std::vector<ewmh::TopLevelWindow> seen;
+    for (const auto& [id, window] : described_)
+        if (owned(window)) seen.push_back(window);
+    if (ewmh::activationPolicyOf(pid, seen) == ActivationPolicy::regular)
+        return policies_[pid] = ActivationPolicy::regular;
+    if (managed_ && serverPids_) {
+        // The server names the process's clients; what the policy needs of those not read yet is their kind.
+        std::vector<xcb_window_t> unread;
+        for (const xcb_window_t window : clients_)
+            if (serverPidOf(window) == pid && !described_.count(window)) unread.push_back(window);
+        const auto kinds = kindsOf(unread, pid);
+        if (link_.failed()) return ActivationPolicy::prohibited;
+        seen.insert(seen.end(), kinds.begin(), kinds.end());
+        return policies_[pid] = ewmh::activationPolicyOf(pid, seen);
+    }
+    // The windows that may be the process's: its clients', and, without X Resource, every client's.
     std::vector<xcb_window_t> candidates;
     for (const xcb_window_t window : managed_ ? clients_ : rootChildren_) {
         const auto serverPid = serverPidOf(window);
-        if (!serverPid || *serverPid == pid) candidates.push_back(window);
+        if (serverPids_ ? serverPid == pid : true) candidates.push_back(window);
     }
     describe(candidates);
     if (link_.failed()) return ActivationPolicy::prohibited;
-    std::vector<ewmh::TopLevelWindow> owned;
+    std::vector<ewmh::TopLevelWindow> all;
     for (const xcb_window_t window : candidates) {
         const auto found = described_.find(window);
-        if (found != described_.end() && found->second.pid == pid && (managed_ || found->second.viewable))
-            owned.push_back(found->second);
+        if (found != described_.end() && owned(found->second)) all.push_back(found->second);
     }
-    return policies_[pid] = ewmh::activationPolicyOf(pid, owned);
+    return policies_[pid] = ewmh::activationPolicyOf(pid, all);
 }
 
 std::optional<std::int32_t> XcbWindowSnapshot::pidOf(xcb_window_t window) {
     if (const auto pid = serverPidOf(window)) return pid;
-    if (const auto found = described_.find(window); found != described_.end() && found->second.pid)
-        return found->second.pid;
+    if (const auto found = described_.find(window); found != described_.end()) return found->second.pid;
     // A client that connected after the snapshot.
-    const auto idsCookie = link_.askClientPids({window});
+    if (serverPids_) {
+        const auto idsCookie = link_.askClientPids({window});
+        if (!idsCookie) return std::nullopt;
+        const auto table = link_.awaitClientPids(*idsCookie);
+        return table ? table->pidOf(window) : std::nullopt;
+    }
     const auto claimedCookie = link_.askProperty(window, kWmPid, XCB_ATOM_CARDINAL);
-    std::optional<std::int32_t> fromServer;
-    if (idsCookie)
-        if (const auto table = link_.awaitClientPids(*idsCookie)) fromServer = table->pidOf(window);
-    return ewmh::ownerPid(fromServer, firstPropertyWord(link_.awaitProperty(claimedCookie).get()));
+    return confirmedOwner(window, firstPropertyWord(link_.awaitProperty(claimedCookie).get()));
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ewmh_window_rules.h"
+#include "procfs_x_server_clients.h"
 #include "window_list.h"
 #include "xcb_link.h"
 
@@ -21,7 +22,8 @@ namespace platform {
 
 class XcbWindowSnapshot {
 public:
-    explicit XcbWindowSnapshot(XcbLink& link) : link_(link) {}
+    explicit XcbWindowSnapshot(XcbLink& link)
+        : link_(link), serverClients_(xcb_get_file_descriptor(link.connection())) {}
 
     // The first questions, sent without waiting: the root's children need
     // no atom, so they go with the atoms' own questions.
@@ -39,9 +41,11 @@ public:
         return !link_.failed();
     }
 
-    // On-screen windows front to back: managed windows in their frames' real
-    // stacking (fluxbox, for one, leaves _NET_CLIENT_LIST_STACKING stale after
-    // a raise), then any managed window under no frame that was found; the
+    // On-screen windows front to back: under a window manager the active
+    // window first (a tiling window manager does not raise the window it
+    // focuses), then the managed windows in their frames' real stacking
+    // (fluxbox, for one, leaves _NET_CLIENT_LIST_STACKING stale after a
+    // raise), then any managed window under no frame that was found; the
     // root's mapped children without a window manager.
     std::optional<ListedWindow> next();
     // From the windows the snapshot holds for `pid`.
@@ -72,6 +76,10 @@ private:
     void askRoot();
     bool readRoot();
     std::optional<std::int32_t> serverPidOf(xcb_window_t window) const;
+    std::optional<std::int32_t> confirmedOwner(xcb_window_t window, std::optional<std::uint32_t> claimed);
+    std::optional<ListedWindow> offerActiveWindow();
+    bool ownerCannotQualify(xcb_window_t window) const;
+    std::vector<ewmh::TopLevelWindow> kindsOf(const std::vector<xcb_window_t>& windows, std::int32_t pid);
     ewmh::WindowType typeOf(const std::vector<std::uint32_t>& types);
     void applyStates(const std::vector<std::uint32_t>& states, ewmh::TopLevelWindow& window);
     void ask(xcb_window_t window);
@@ -94,6 +102,7 @@ private:
     bool managed_ = false;
     std::optional<std::uint32_t> currentDesktop_;
     xcb_window_t activeAtStart_ = XCB_NONE;
+    xcb_window_t checkWindow_ = XCB_NONE;     // the window manager's, which holds no client (openbox maps it)
     std::vector<xcb_window_t> rootChildren_;  // top first
     std::size_t nextRoot_ = 0;
     std::size_t batch_ = 0;
@@ -104,7 +113,9 @@ private:
     std::unordered_set<xcb_window_t> rootChildSet_, clientSet_, delivered_;
     std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> heldBy_;  // child of the root -> clients found under it
     bool leftoversRead_ = false;
-    std::optional<ClientPidTable> serverPids_;
+    bool activeOffered_ = false;
+    std::optional<ClientPidTable> serverPids_;  // nothing without X Resource
+    XServerClients serverClients_;
     std::unordered_map<xcb_window_t, Questions> asked_;
     std::unordered_map<xcb_window_t, ewmh::TopLevelWindow> described_;
     std::deque<xcb_window_t> ready_;

@@ -7,6 +7,7 @@
 
 #include "fake_json_source.h"
 #include "owner_selection.h"
+#include "window_layers.h"
 #include "window_snapshot.h"
 
 namespace {
@@ -130,6 +131,30 @@ TEST(SwayTreeRulesTest, AnyProcessWithAViewIsRegular) {
     EXPECT_EQ(activationPolicyOf(50, tree), platform::ActivationPolicy::regular);  // on a workspace not shown
     EXPECT_EQ(activationPolicyOf(60, tree), platform::ActivationPolicy::regular);  // in the scratchpad
     EXPECT_EQ(activationPolicyOf(99, tree), platform::ActivationPolicy::prohibited);
+}
+
+// An XWayland view takes its layer from its window type, as the same window
+// does on X11: a utility palette in front is passed over, and its owner,
+// owning nothing else, is no regular application.
+TEST(SwayTreeRulesTest, AnXWaylandViewsTypeGivesItsLayer) {
+    constexpr const char* kPaletteInFront = R"({"id": 1, "focus": [4], "nodes": [
+      {"id": 4, "type": "workspace", "focus": [7, 6, 5], "nodes": [
+        {"id": 5, "type": "con", "pid": 10, "shell": "xdg_shell", "visible": true},
+        {"id": 6, "type": "con", "pid": 30, "shell": "xwayland", "window": 3,
+         "window_properties": {"class": "Doc", "window_type": "unknown"}, "visible": true}],
+       "floating_nodes": [
+        {"id": 7, "type": "floating_con", "pid": 20, "shell": "xwayland", "window": 2,
+         "window_properties": {"title": "tools", "window_type": "utility"}, "visible": true, "focused": true}]}]})";
+    const auto tree = parseTree(kPaletteInFront);
+    ASSERT_TRUE(tree);
+    const platform::XClientPids xPids{{2u, 20}, {3u, 30}};
+    std::vector<std::int64_t> layers;
+    for (const auto& window : onScreenWindows(*tree, xPids))
+        layers.push_back(*focusback::exactInt64(focusback::windowInfo(window.info)->at(platform::kWindowLayerKey)));
+    EXPECT_EQ(layers, (std::vector<std::int64_t>{platform::kUtilityLayer, 0, 0}));
+    EXPECT_EQ(activationPolicyOf(20, *tree, xPids), platform::ActivationPolicy::accessory);
+    EXPECT_EQ(activationPolicyOf(30, *tree, xPids), platform::ActivationPolicy::regular);
+    EXPECT_EQ(activationPolicyOf(10, *tree, xPids), platform::ActivationPolicy::regular);
 }
 
 TEST(SwayTreeRulesTest, ActivationFocusesTheNamedViewOrTheOwnersMostRecentOne) {

@@ -79,15 +79,35 @@ TEST(EwmhWindowRulesTest, ActivationPolicyFollowsTheOwnersWindows) {
     EXPECT_EQ(activationPolicyOf(50, windows), ActivationPolicy::prohibited);
 }
 
-TEST(EwmhWindowRulesTest, OwnerPidPrefersTheServersAndTakesOnlyPossibleClaims) {
-    EXPECT_EQ(ownerPid(42, 7u), 42);
-    EXPECT_EQ(ownerPid(std::nullopt, 7u), 7);
-    EXPECT_EQ(ownerPid(std::nullopt, 0u), std::nullopt);
-    EXPECT_EQ(ownerPid(std::nullopt, 0x80000000u), std::nullopt);
-    EXPECT_EQ(ownerPid(std::nullopt, std::nullopt), std::nullopt);
+TEST(EwmhWindowRulesTest, AnOwnerIsTheServersOrAClaimTheKernelConfirms) {
+    constexpr std::int32_t kConnected = 7;  // the one process holding a connection to the X server
+    struct Case {
+        const char* name;
+        OwnerFacts facts;
+        std::optional<std::int32_t> owner;
+    };
+    const Case cases[] = {
+        {"the server's pid", {42, true, 7u}, 42},
+        {"the server names none (a TCP client): its claim does not count", {std::nullopt, true, 7u}, std::nullopt},
+        {"no X Resource, a connected process claimed", {std::nullopt, false, 7u}, 7},
+        {"no X Resource, a process without a connection claimed", {std::nullopt, false, 1u}, std::nullopt},
+        {"no X Resource, no claim", {std::nullopt, false, std::nullopt}, std::nullopt},
+        {"no X Resource, pid 0", {std::nullopt, false, 0u}, std::nullopt},
+        {"no X Resource, beyond any pid", {std::nullopt, false, 0x80000000u}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ownerPid(c.facts, [](std::int32_t pid) { return pid == kConnected; }), c.owner) << c.name;
 }
 
-TEST(EwmhWindowRulesTest, TheFrontWindowIsTheActiveOneUnderAWindowManagerElseTheFocus) {
+TEST(EwmhWindowRulesTest, WindowTypesByName) {
+    EXPECT_EQ(windowTypeNamed("utility"), WindowType::utility);
+    EXPECT_EQ(windowTypeNamed("dropdown_menu"), WindowType::dropdownMenu);
+    EXPECT_EQ(windowTypeNamed("normal"), WindowType::normal);
+    EXPECT_EQ(windowTypeNamed("unknown"), std::nullopt);
+    EXPECT_EQ(windowTypeNamed("UTILITY"), std::nullopt);
+}
+
+TEST(EwmhWindowRulesTest, TheFrontWindowIsTheActiveOneHoldingTheFocusElseTheFocus) {
     constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kApp = 0x200000, kOther = 0x600000;
     struct Case {
         const char* name;
@@ -95,7 +115,13 @@ TEST(EwmhWindowRulesTest, TheFrontWindowIsTheActiveOneUnderAWindowManagerElseThe
         std::optional<std::uint32_t> front;
     };
     const Case cases[] = {
-        {"active window", {kApp + 5, kRoot, kOther + 1, kMask}, kOther + 1},
+        {"active window holding the input focus", {kOther + 1, kRoot, kOther + 1, kMask}, kOther + 1},
+        {"the input focus in another window of the active one's client",
+         {kOther + 9, kRoot, kOther + 1, kMask},
+         kOther + 1},
+        {"a pop-up of another client holds the input focus", {kApp + 5, kRoot, kOther + 1, kMask}, std::nullopt},
+        {"the input focus on none", {0, kRoot, kOther + 1, kMask}, std::nullopt},
+        {"the input focus on the pointer's root", {1, kRoot, kOther + 1, kMask}, std::nullopt},
         {"no active window", {kApp + 5, kRoot, 0, kMask}, std::nullopt},
         {"no window manager", {kApp + 5, kRoot, std::nullopt, kMask}, kApp + 5},
         {"no window manager, focus on none", {0, kRoot, std::nullopt, kMask}, std::nullopt},
@@ -113,6 +139,15 @@ TEST(EwmhWindowRulesTest, TheActiveWindowIsPendingWhileOnlyTheFocusHasArrived) {
     EXPECT_FALSE(activeWindowPending({kTarget, kRoot, kTarget, kMask}, kTarget)) << "announced";
     EXPECT_FALSE(activeWindowPending({kOther, kRoot, kOther, kMask}, kTarget)) << "focus elsewhere";
     EXPECT_FALSE(activeWindowPending({kTarget, kRoot, std::nullopt, kMask}, kTarget)) << "no window manager";
+}
+
+TEST(EwmhWindowRulesTest, TheFocusIsWithheldWhileTheActiveTargetLacksIt) {
+    constexpr std::uint32_t kMask = 0x1FFFFF, kRoot = 0x50d, kTarget = 0x200005, kPopup = 0x600001;
+    EXPECT_TRUE(focusWithheldFrom({kPopup, kRoot, kTarget, kMask}, kTarget)) << "a pop-up took it";
+    EXPECT_TRUE(focusWithheldFrom({0, kRoot, kTarget, kMask}, kTarget)) << "set to none";
+    EXPECT_FALSE(focusWithheldFrom({0x200009, kRoot, kTarget, kMask}, kTarget)) << "in the target's client";
+    EXPECT_FALSE(focusWithheldFrom({kPopup, kRoot, kPopup, kMask}, kTarget)) << "another window is active";
+    EXPECT_FALSE(focusWithheldFrom({kPopup, kRoot, std::nullopt, kMask}, kTarget)) << "no window manager";
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "procfs_x_server_clients.h"
+
+#include <sys/socket.h>
+
+#include "procfs_open_sockets.h"
+
+namespace platform {
+
+bool XServerClients::learnServer() {
+    if (learned_) return *learned_;
+    learned_ = false;
+    ucred server{};
+    socklen_t size = sizeof server;
+    if (getsockopt(connection_, SOL_SOCKET, SO_PEERCRED, &server, &size) != 0 || size != sizeof server ||
+        server.pid <= 0)
+        return false;
+    openSocketsWhere(
+        server.pid,
+        [&](SocketInode inode) {
+            serverSockets_.insert(inode);
+            return false;
+        },
+        SIZE_MAX);
+    const auto sockets = dumpUnixSockets(SocketStates::connected);
+    if (serverSockets_.empty() || !sockets) return false;
+    peers_.reserve(sockets->size());
+    for (const UnixSocket& socket : *sockets)
+        if (socket.peer) peers_.emplace(socket.inode, socket.peer);
+    return *learned_ = true;
+}
+
+bool XServerClients::holdsConnection(pid_t pid) {
+    if (const auto known = answers_.find(pid); known != answers_.end()) return known->second;
+    const auto connectedToServer = [&](SocketInode inode) {
+        const auto peer = peers_.find(inode);
+        return peer != peers_.end() && serverSockets_.count(peer->second) > 0;
+    };
+    return answers_[pid] = learnServer() && openSocketsWhere(pid, connectedToServer, 1) > 0;
+}
+
+}  // namespace platform
