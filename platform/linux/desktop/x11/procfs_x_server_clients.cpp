@@ -1,27 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "procfs_x_server_clients.h"
 
-#include <sys/socket.h>
-
 #include "procfs_open_sockets.h"
+#include "procfs_x_server_process.h"
 
 namespace platform {
 
 bool XServerClients::learnServer() {
     if (learned_) return *learned_;
     learned_ = false;
-    ucred server{};
-    socklen_t size = sizeof server;
-    if (getsockopt(connection_, SOL_SOCKET, SO_PEERCRED, &server, &size) != 0 || size != sizeof server ||
-        server.pid <= 0)
-        return false;
-    openSocketsWhere(
-        server.pid,
-        [&](SocketInode inode) {
-            serverSockets_.insert(inode);
-            return false;
-        },
-        SIZE_MAX);
+    for (const pid_t server : serverProcessesOf(connection_, deadline_))
+        openSocketsWhere(
+            server,
+            [&](SocketInode inode) {
+                serverSockets_.insert(inode);
+                return false;
+            },
+            SIZE_MAX);
     const auto sockets = dumpUnixSockets(SocketStates::connected);
     if (serverSockets_.empty() || !sockets) return false;
     peers_.reserve(sockets->size());

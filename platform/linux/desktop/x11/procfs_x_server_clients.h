@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Which processes hold a connection to the X server, as the kernel tells it:
-// the server is the process at the other end of our own connection (its
-// peer credentials), and a process is its client while one of the
+// the server is the process at the other end of our own connection
+// (serverProcessesOf), and a process is its client while one of the
 // process's sockets is connected to one of the server's. This is how a
 // window's claimed owner is confirmed where the X server itself names no
 // pids.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -19,8 +20,10 @@ namespace platform {
 
 class XServerClients {
 public:
-    // `connection`: our own descriptor of a connection to the X server.
-    explicit XServerClients(int connection) : connection_(connection) {}
+    // `connection`: our own descriptor of a connection to the X server; the
+    // server is looked for by `deadline`.
+    XServerClients(int connection, std::chrono::steady_clock::time_point deadline)
+        : connection_(connection), deadline_(deadline) {}
 
     // False also when the kernel cannot tell: a TCP connection, a server of
     // another user whose descriptors we may not read.
@@ -30,6 +33,7 @@ private:
     bool learnServer();
 
     int connection_;
+    std::chrono::steady_clock::time_point deadline_;
     std::optional<bool> learned_;
     std::set<SocketInode> serverSockets_;
     std::unordered_map<SocketInode, SocketInode> peers_;  // every connected local socket's peer

@@ -23,7 +23,7 @@ namespace platform {
 class XcbWindowSnapshot {
 public:
     explicit XcbWindowSnapshot(XcbLink& link)
-        : link_(link), serverClients_(xcb_get_file_descriptor(link.connection())) {}
+        : link_(link), serverClients_(xcb_get_file_descriptor(link.connection()), link.limit()) {}
 
     // The first questions, sent without waiting: the root's children need
     // no atom, so they go with the atoms' own questions.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -111,7 +112,7 @@ TEST(XServerClientsTest, OnlyAProcessConnectedToTheSameServerHoldsAConnection) {
     ASSERT_EQ(answer, 'y');
     close(connected[0]);
 
-    platform::XServerClients clients(ours);
+    platform::XServerClients clients(ours, std::chrono::steady_clock::now() + std::chrono::hours(1));
     EXPECT_TRUE(clients.holdsConnection(getpid()));
     EXPECT_FALSE(clients.holdsConnection(elsewhere));
     EXPECT_FALSE(clients.holdsConnection(1));
