@@ -4,8 +4,8 @@
 # servers: a recorder in a sandbox built as Flatpak builds one, a recorder
 # whose app id names a desktop entry that runs it (directly or through a
 # wrapper script), one found by its entry's Exec; an app id naming an entry
-# of another program names nothing, and an entry's ill-formed Name is
-# repaired, not a reason to drop the report.
+# of another program names nothing, not even the bundle id, and an entry's
+# ill-formed Name is repaired, not a reason to drop the report.
 #   micprobe_apps_test.sh MICPROBE PULSE_RECORDER
 MICPROBE=$1
 RECORDER=$(readlink -f "$2")
@@ -63,10 +63,11 @@ run_micprobe() {  # run_micprobe [VARIABLE=VALUE...]
 # The one record of a pid, members sorted, or "" when it has none.
 record_of() { jq -cS --argjson pid "$1" '[.[] | select(.pid == $pid)] | if length == 1 then .[0] else . end' "$OUT"; }
 
-expect_record() {  # expect_record LABEL PID BUNDLE NAME
+expect_record() {  # expect_record LABEL PID BUNDLE NAME; an empty BUNDLE: no bundleId
     local label=$1 pid=$2 bundle=$3 name=$4 expected
     expected=$(jq -cSn --argjson pid "$pid" --arg bundle "$bundle" --arg name "$name" \
-        --arg path "$(readlink "/proc/$pid/exe")" '{pid: $pid, bundleId: $bundle, name: $name, path: $path}')
+        --arg path "$(readlink "/proc/$pid/exe")" \
+        '{pid: $pid, name: $name, path: $path} + if $bundle == "" then {} else {bundleId: $bundle} end')
     check "$label" test "$(record_of "$pid")" = "$expected"
     [ "$(record_of "$pid")" = "$expected" ] || echo "    got $(cat "$OUT"), wanted $expected"
 }
@@ -122,6 +123,10 @@ cases_on() {
     # An app id naming the entry of another program (parecord's): it names nothing.
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --app-id org.example.Parecord 2>>"$CLIENT_LOG"
     local spoofing=$!
+    # The same through the library's variable, naming the entry of another program (the recorder's).
+    e2e_spawn "${PULSE_CLIENT[@]}" PULSE_PROP=application.id=org.example.VoiceRecorder \
+        parecord --device=microphone /dev/null 2>>"$CLIENT_LOG"
+    local spoofing_parecord=$!
     # Started by its entry's wrapper script, which execs it.
     e2e_spawn "${PULSE_CLIENT[@]}" "$WRAPPER" --source microphone --app-id org.example.Wrapped 2>>"$CLIENT_LOG"
     local wrapped=$!
@@ -131,7 +136,7 @@ cases_on() {
     # The same app's second sandbox: a shell runs the recorder, which states a pid no process of the app has.
     sandboxed /bin/sh -c 'env PULSE_PROP_OVERRIDE_application.process.id=7 /app/bin/recorder --source microphone; :'
     local spoofer=$!
-    e2e_wait_until 30 streams_ready 7 || fail "$server: 7 recording streams open" "$(cat "$CLIENT_LOG")"
+    e2e_wait_until 30 streams_ready 8 || fail "$server: 8 recording streams open" "$(cat "$CLIENT_LOG")"
     local inner spoofed
     inner=$(sandboxed_command_pid "$sandbox")
     spoofed=$(sandboxed_command_pid "$spoofer")
@@ -141,7 +146,7 @@ cases_on() {
     # The sandboxed recorders too: on PipeWire the server vouches for the first's
     # app; elsewhere, and for the one stating a pid no process of the app has,
     # the kernel shows which process holds each connection.
-    local expected=7
+    local expected=8
     e2e_wait_until 15 all_live "$expected"
 
     run_micprobe LANG=de_DE.UTF-8
@@ -151,8 +156,10 @@ cases_on() {
     expect_record "$server: the one entry that runs parecord names it" "$parecord" org.example.Parecord "Parecord Tool"
     expect_record "$server: an ill-formed Name is repaired, the others still reported" "$broken" org.example.Broken \
         $'Rec\xef\xbf\xbd\xef\xbf\xbd Broken'
-    expect_record "$server: an app id naming another program's entry: the executable's name" "$spoofing" \
-        org.example.Parecord "$(basename "$RECORDER")"
+    expect_record "$server: an app id naming another program's entry: no bundle id, the executable's name" \
+        "$spoofing" "" "$(basename "$RECORDER")"
+    expect_record "$server: PULSE_PROP's app id naming another program's entry: the entry that runs parecord" \
+        "$spoofing_parecord" org.example.Parecord "Parecord Tool"
     expect_record "$server: an entry that starts the recorder through a wrapper script names it" "$wrapped" \
         org.example.Wrapped "Wrapped Recorder"
     run_micprobe LC_ALL=fr_FR.UTF-8 LANG=de_DE.UTF-8

@@ -332,6 +332,7 @@ recorder_cases() {
     local parecord=$!
     e2e_spawn "${PULSE_CLIENT[@]}" sox -q -t pulseaudio microphone -t raw /dev/null 2>>"$CLIENT_LOG"
     local sox=$!
+    # Its app id names no installed entry: only the client's word, it is no bundle id.
     e2e_spawn "${PULSE_CLIENT[@]}" "$RECORDER" --source microphone --app-id org.example.E2ERecorder 2>>"$CLIENT_LOG"
     local own=$!
     # One process with two connections, both recording.
@@ -406,7 +407,7 @@ recorder_cases() {
     check "$server recorders: output parses as a JSON array" jq -e 'type == "array"' "$OUT" >/dev/null
     expect_recorder "$server: parecord" "$parecord" ""
     expect_recorder "$server: sox" "$sox" ""
-    expect_recorder "$server: own recorder" "$own" "org.example.E2ERecorder"
+    expect_recorder "$server: own recorder" "$own" ""
     expect_recorder "$server: a process with two connections" "$twice" ""
     local repaired="$bin/rec"$'\xef\xbf\xbd\xef\xbf\xbd'"ord"
     expect_recorder "$server: ill-formed bytes in the executable's name" "$oddly_named" "" "$repaired"

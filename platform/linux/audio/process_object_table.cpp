@@ -34,6 +34,11 @@ std::uint32_t sizeOf(PropertySelector selector) {
     }
 }
 
+// The app id the server vouches for: a sandbox portal's, under PipeWire.
+std::optional<std::string> vouchedAppId(const pulse::CaptureProcess& record) {
+    return record.appId && record.appId == record.portalAppId ? record.appId : std::nullopt;
+}
+
 }  // namespace
 
 const std::vector<pulse::CaptureProcess>& CaptureRecords::takeOnce(const Take& take) {
@@ -46,11 +51,11 @@ const pulse::CaptureProcess* CaptureRecords::at(std::size_t index) const {
     return &(*records_)[index];
 }
 
-const pulse::CaptureProcess* CaptureRecords::firstWithAppId(std::int32_t pid) const {
+std::optional<xdg::ServerAppId> CaptureRecords::serverAppId(std::int32_t pid) const {
     if (records_)
         for (const pulse::CaptureProcess& record : *records_)
-            if (record.pid == pid && record.appId) return &record;
-    return nullptr;
+            if (record.pid == pid && record.appId) return xdg::ServerAppId{*record.appId, bool(vouchedAppId(record))};
+    return std::nullopt;
 }
 
 const pulse::CaptureProcess* ProcessObjectTable::processFor(AudioObjectId object) const {
@@ -98,7 +103,11 @@ AudioStatus ProcessObjectTable::getPropertyData(AudioObjectId object, const Prop
             return copyOut(*process->pid, dataSize, data);
         case kProcessBundleIdProperty: {
             if (data == nullptr || dataSize < sizeof(TextRef)) return kBadPropertySizeStatus;
-            const TextRef text = process->appId ? new std::string(*process->appId) : nullptr;
+            // A client's own app id is left to the registry, which gives it
+            // as the application's id where the entry it names runs the
+            // process's program.
+            const auto appId = vouchedAppId(*process);
+            const TextRef text = appId ? new std::string(*appId) : nullptr;
             return copyOut(text, dataSize, data);
         }
         default:

@@ -2,7 +2,10 @@
 #pragma once
 // The audio hardware interface over a list of capture processes taken from a
 // sound server: the system object lists one process object per entry, and
-// each process object answers 'piri', 'ppid' and 'pbid' from its entry.
+// each process object answers 'piri', 'ppid' and 'pbid' from its entry. The
+// bundle id it answers is an app id the server vouches for; one that only the
+// client states is its own word, and names the process only where the
+// application registry finds it true.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include "audio_hardware.h"
 #include "pulse_capture_model.h"
+#include "xdg_application_rules.h"
 
 namespace platform {
 
@@ -32,9 +36,9 @@ public:
     const std::vector<pulse::CaptureProcess>& takeOnce(const Take& take);
     // Null before the records are taken, and past their end.
     const pulse::CaptureProcess* at(std::size_t index) const;
-    // The first record of `pid` that has an app id; null before the records
-    // are taken.
-    const pulse::CaptureProcess* firstWithAppId(std::int32_t pid) const;
+    // The app id of the first record of `pid` that has one, and whether the
+    // server vouches for it; none before the records are taken.
+    std::optional<xdg::ServerAppId> serverAppId(std::int32_t pid) const;
 
 private:
     std::optional<std::vector<pulse::CaptureProcess>> records_;

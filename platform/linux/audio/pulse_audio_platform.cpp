@@ -234,12 +234,7 @@ AudioPlatform openAudioPlatform() {
     // in the same records as the process objects.
     auto records = std::make_shared<CaptureRecords>();
     auto applications = std::make_unique<XdgRunningApplications>(
-        xdg::xdgLayout("", std::getenv),
-        [records](std::int32_t pid) -> std::optional<xdg::ServerAppId> {
-            const pulse::CaptureProcess* record = records->firstWithAppId(pid);
-            if (!record) return std::nullopt;
-            return xdg::ServerAppId{*record->appId, record->appId == record->portalAppId};
-        },
+        xdg::xdgLayout("", std::getenv), [records](std::int32_t pid) { return records->serverAppId(pid); },
         // The same reading of /proc/PID/exe as the scan's and the path's.
         [processes](std::int32_t pid) { return processes->executablePath(pid); });
     // The registry is read while the server prepares its lists, ready for

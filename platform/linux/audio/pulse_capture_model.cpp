@@ -299,7 +299,6 @@ ConnectionAccount accountConnections(const ServerSnapshot& snapshot, const Class
         if (entry.claimed && trustIn(*entry.claimed) != Trust::none) {
             account.confirmedClaims[*entry.claimed] = classified.claims.at(*entry.claimed);
         } else {
-            ++account.unaccountedClients;
             if (entry.running) ++account.unaccountedCapturing;
             if (isStillConnecting(snapshot, entry)) ++account.stillConnecting;
         }

@@ -14,11 +14,10 @@ namespace platform::pulse {
 
 // How the clients of the pulse protocol server, each on a connection of its
 // own, account for the server's connections: the claims confirmed per pid,
-// and the clients whose pid no confirmed claim gives (our own left out), with
-// how many of those record.
+// and how many of the clients whose pid no confirmed claim gives (our own
+// left out) record.
 struct ConnectionAccount {
     std::map<std::int32_t, std::size_t> confirmedClaims;
-    std::size_t unaccountedClients = 0;
     std::size_t unaccountedCapturing = 0;
     // Of the unaccounted clients, those still connecting, that have not
     // named themselves yet: asked again, they will have.

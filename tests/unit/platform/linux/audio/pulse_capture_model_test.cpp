@@ -401,8 +401,8 @@ TEST(PulseCaptureModelTest, TheListedClientPropertiesAreAllTheRulesRead) {
         const auto expected = captureProcesses(whole, FakeLocalHost(), &wholeAccount);
         const auto actual = captureProcesses(kept, FakeLocalHost(), &keptAccount);
         EXPECT_EQ(keptAccount.confirmedClaims, wholeAccount.confirmedClaims);
-        EXPECT_EQ(keptAccount.unaccountedClients, wholeAccount.unaccountedClients);
         EXPECT_EQ(keptAccount.unaccountedCapturing, wholeAccount.unaccountedCapturing);
+        EXPECT_EQ(keptAccount.stillConnecting, wholeAccount.stillConnecting);
         ASSERT_EQ(actual.size(), expected.size());
         for (std::size_t i = 0; i < actual.size(); ++i) {
             EXPECT_EQ(actual[i].pid, expected[i].pid);
@@ -468,8 +468,9 @@ TEST(PulseCaptureModelTest, PulseAudioDoesNotVouchSoPipeWireNamesAreIgnored) {
 
 }  // namespace
 
-// What a liar's connection is weighed against: the confirmed claims, and the
-// pulse protocol clients no confirmed claim accounts for, idle ones included.
+// What a liar's connection is weighed against: the confirmed claims, idle
+// clients' included, and whether a pulse protocol client that no confirmed
+// claim accounts for records.
 TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoPid) {
     constexpr std::int32_t kPulseServer = 950;
     const auto pipewirePulseClient = [](Properties claim) {
@@ -483,16 +484,15 @@ TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoP
         std::vector<Client> clients;
         std::vector<RecordingStream> streams;
         std::map<std::int32_t, std::size_t> confirmedClaims;
-        std::size_t unaccounted, capturing;
+        std::size_t capturing;  // unaccounted clients that record
     };
     const Case cases[] = {
-        {"a lone recorder stating pid 1", false, {{10, localClaim(1, "parecord")}}, {streamOf(10)}, {}, 1, 1},
+        {"a lone recorder stating pid 1", false, {{10, localClaim(1, "parecord")}}, {streamOf(10)}, {}, 1},
         {"a liar beside an honest recorder and an idle liar",
          false,
          {{10, localClaim(700, "parecord")}, {11, localClaim(702, "parecord")}, {12, {}}},
          {streamOf(10), streamOf(11)},
          {{700, 1}},
-         2,
          1},
         // 701 holds one connection and two clients claim it: neither claim is believed.
         {"a liar copying an idle client's pid and binary",
@@ -500,14 +500,12 @@ TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoP
          {{10, localClaim(700, "parecord")}, {11, localClaim(701, "arecord")}, {12, localClaim(701, "arecord")}},
          {streamOf(10), streamOf(12)},
          {{700, 1}},
-         2,
          1},
         {"every recorder confirmed: nothing to weigh",
          false,
          {{10, localClaim(700, "parecord")}},
          {streamOf(10)},
          {},
-         0,
          0},
         {"pipewire-pulse: PipeWire's own clients hold no pulse connection",
          true,
@@ -515,9 +513,9 @@ TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoP
           {20, {{"pipewire.sec.pid", "900"}}},
           {21, {{"pipewire.sec.pid", std::to_string(kPulseServer)}}},
           {10, pipewirePulseClient(localClaim(1, "parecord"))}},
-         {streamOf(10)},
+         // PipeWire's own clients record too, with pids it vouches for: no pulse client is unaccounted but 10.
+         {streamOf(10), streamOf(20), streamOf(21)},
          {},
-         1,
          1},
     };
     for (const Case& c : cases) {
@@ -530,7 +528,6 @@ TEST(PulseCaptureModelTest, AccountsForTheServersConnectionsWhereARecorderHasNoP
         ConnectionAccount account;
         captureProcesses(snapshot, FakeLocalHost(), &account);
         EXPECT_EQ(account.confirmedClaims, c.confirmedClaims);
-        EXPECT_EQ(account.unaccountedClients, c.unaccounted);
         EXPECT_EQ(account.unaccountedCapturing, c.capturing);
     }
 }
