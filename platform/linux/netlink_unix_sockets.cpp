@@ -68,13 +68,13 @@ const nlmsghdr* nextMessage(const nlmsghdr* header, std::size_t& left) {
     return reinterpret_cast<const nlmsghdr*>(reinterpret_cast<const char*>(header) + step);
 }
 
-// Sends one request to the kernel on `netlink` and hands each socket of its
-// answer to `found`; false when the kernel does not answer, or refuses.
+// Sends one request to the kernel and hands each socket of its answer to
+// `found`; false when the kernel does not answer, or refuses.
 template <typename Found>
-bool askOn(int netlink, std::uint16_t flags, const unix_diag_req& request, Found found) {
-    // Each question has a number of its own, so that nothing left of an
-    // earlier answer passes for this one's.
-    static std::uint32_t questions = 0;
+bool askKernel(std::uint16_t flags, const unix_diag_req& request, Found found) {
+    const UniqueFd netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (netlink.get() < 0) return false;
+
     struct {
         nlmsghdr header;
         unix_diag_req request;
@@ -82,12 +82,12 @@ bool askOn(int netlink, std::uint16_t flags, const unix_diag_req& request, Found
     query.header.nlmsg_len = sizeof query;
     query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     query.header.nlmsg_flags = std::uint16_t(NLM_F_REQUEST | flags);
-    query.header.nlmsg_seq = ++questions;
+    query.header.nlmsg_seq = 1;
     query.request = request;
     query.request.sdiag_family = AF_UNIX;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(netlink, &query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
+    if (sendto(netlink.get(), &query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
         ssize_t(sizeof query))
         return false;
 
@@ -98,7 +98,7 @@ bool askOn(int netlink, std::uint16_t flags, const unix_diag_req& request, Found
         // cut one would lose sockets, so it fails the dump.
         sockaddr_nl sender{};
         socklen_t senderSize = sizeof sender;
-        const ssize_t received = recvfrom(netlink, buffer.data(), buffer.size(), MSG_TRUNC,
+        const ssize_t received = recvfrom(netlink.get(), buffer.data(), buffer.size(), MSG_TRUNC,
                                           reinterpret_cast<sockaddr*>(&sender), &senderSize);
         if (received < 0 && errno == EINTR) continue;
         if (received <= 0) return false;
@@ -120,21 +120,6 @@ bool askOn(int netlink, std::uint16_t flags, const unix_diag_req& request, Found
             if (!dump) return true;
         }
     }
-}
-
-// The same on the run's one socket for the kernel's answers: opening one (and
-// the address the kernel binds it to) costs about what a lookup does, and a
-// run may ask about each recorder's connection. After a failed answer, whose
-// rest may still be queued (and would keep a new dump from starting), the
-// next question opens another.
-template <typename Found>
-bool askKernel(std::uint16_t flags, const unix_diag_req& request, Found found) {
-    static UniqueFd netlink;
-    if (!netlink) netlink = UniqueFd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (!netlink) return false;
-    if (askOn(netlink.get(), flags, request, found)) return true;
-    netlink = UniqueFd();
-    return false;
 }
 
 }  // namespace
