@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -55,6 +56,18 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
 
 namespace {
 
+// NLMSG_OK's test, with the length left unsigned as the message's own is.
+bool wholeMessage(const nlmsghdr* header, std::size_t left) {
+    return left >= sizeof(nlmsghdr) && header->nlmsg_len >= sizeof(nlmsghdr) && header->nlmsg_len <= left;
+}
+
+// The message after `header`, and what is left after it (NLMSG_NEXT).
+const nlmsghdr* nextMessage(const nlmsghdr* header, std::size_t& left) {
+    const std::size_t step = std::min<std::size_t>(NLMSG_ALIGN(header->nlmsg_len), left);
+    left -= step;
+    return reinterpret_cast<const nlmsghdr*>(reinterpret_cast<const char*>(header) + step);
+}
+
 // Sends one request to the kernel and hands each socket of its answer to
 // `found`; false when the kernel does not answer, or refuses.
 template <typename Found>
@@ -92,9 +105,9 @@ bool askKernel(std::uint16_t flags, const unix_diag_req& request, Found found) {
         // Only the kernel's answer counts; another process may write to us too.
         if (senderSize != sizeof sender || sender.nl_pid != 0) continue;
         if (std::size_t(received) > buffer.size()) return false;
-        int left = int(received);
-        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
-             header = NLMSG_NEXT(header, left)) {
+        std::size_t left = std::size_t(received);
+        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); wholeMessage(header, left);
+             header = nextMessage(header, left)) {
             if (header->nlmsg_seq != query.header.nlmsg_seq) continue;
             if (header->nlmsg_type == NLMSG_DONE) return true;
             if (header->nlmsg_type == NLMSG_ERROR) return false;

@@ -54,22 +54,33 @@ std::optional<SocketInode> socketOf(int folder, const char* descriptor) {
 
 // Calls `visit` with the inode of each socket among the process's
 // descriptors, newest descriptor first, until it returns false: none where
-// we may not look, part where the listing was cut short.
+// we may not look, part where the listing was cut short. procfs fills a read
+// for as long as names fit, so the first read mostly holds every descriptor,
+// and the sockets sought are mostly among them: the read that shows the
+// folder's end (the empty one) is made only when they were not, since a read
+// can also end early (for a pending signal) and a holder is never missed.
 template <typename Visit>
 Seen visitOpenSockets(std::int32_t pid, Visit visit) {
     const UniqueFd folder = descriptorFolder(AT_FDCWD, pid);
     if (!folder) return Seen::none;
-    std::vector<int> descriptors;
-    const bool whole = listFolder(folder.get(), [&](std::string_view name, unsigned char) {
-        int fd = 0;
-        const char* end = name.data() + name.size();
-        if (!name.empty() && std::from_chars(name.data(), end, fd).ptr == end) descriptors.push_back(fd);
-    });
-    // A connection is mostly among a process's newest descriptors: look there first.
-    std::sort(descriptors.rbegin(), descriptors.rend());
-    for (const int fd : descriptors)
-        if (const auto inode = socketOf(folder.get(), std::to_string(fd).c_str()))
-            if (!visit(*inode)) break;
+    bool whole = true;
+    for (const ListingEnd end : {ListingEnd::shortRead, ListingEnd::emptyRead}) {
+        std::vector<int> descriptors;
+        whole = listFolder(
+            folder.get(),
+            [&](std::string_view name, unsigned char) {
+                int fd = 0;
+                const char* last = name.data() + name.size();
+                if (!name.empty() && std::from_chars(name.data(), last, fd).ptr == last) descriptors.push_back(fd);
+            },
+            end);
+        // A connection is mostly among a process's newest descriptors: look there first.
+        std::sort(descriptors.rbegin(), descriptors.rend());
+        for (const int fd : descriptors)
+            if (const auto inode = socketOf(folder.get(), std::to_string(fd).c_str()))
+                if (!visit(*inode)) return whole ? Seen::all : Seen::part;
+        if (!whole) break;
+    }
     return whole ? Seen::all : Seen::part;
 }
 

@@ -5,11 +5,16 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 
 namespace platform {
 
-bool listFolder(int folder, const std::function<void(std::string_view name, unsigned char type)>& visit) {
+bool listFolder(int folder, const std::function<void(std::string_view name, unsigned char type)>& visit,
+                ListingEnd end) {
     alignas(dirent64) char buffer[16384];
+    // The longest record: its header, a name of NAME_MAX bytes and its zero, aligned.
+    constexpr std::size_t kLongestRecord = (offsetof(dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
     for (;;) {
         const ssize_t got = getdents64(folder, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
@@ -21,6 +26,7 @@ bool listFolder(int folder, const std::function<void(std::string_view name, unsi
             const std::string_view name = entry->d_name;
             if (name != "." && name != "..") visit(name, entry->d_type);
         }
+        if (end == ListingEnd::shortRead && sizeof buffer - std::size_t(got) >= kLongestRecord) return true;
     }
 }
 

@@ -2,7 +2,9 @@
 // Who holds a socket, from every process's descriptors, against the real kernel.
 #include "procfs_open_sockets.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +101,30 @@ TEST(ProcfsOpenSocketsTest, FindsEachHolderAmongManyProcesses) {
         waitpid(child, nullptr, 0);
     }
     for (const int fd : kept) close(fd);
+}
+
+// A connection past what the first read of a process's folder names (the
+// kernel lists descriptors by number) is still found: the first read alone
+// is trusted only when it already held what was sought.
+TEST(ProcfsOpenSocketsTest, FindsASocketPastTheFirstReadOfManyDescriptors) {
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    constexpr rlim_t kDescriptors = 2000;
+    if (files.rlim_max < kDescriptors + 64) GTEST_SKIP() << "the descriptor limit leaves no room";
+    const rlimit before = files;
+    files.rlim_cur = kDescriptors + 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    std::vector<int> opened;
+    for (rlim_t i = 0; i < kDescriptors; ++i) opened.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    int pair[2];  // numbered after them all: listed last
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::set<platform::SocketInode> ends{socketInode(pair[0]), socketInode(pair[1])};
+    EXPECT_EQ(platform::openSocketsAmong(getpid(), ends, 2), 2u);
+    EXPECT_EQ(platform::openSocketsAmong(getpid(), {0x7FFFFFF0u}, 1), 0u);
+    for (const int fd : opened) close(fd);
+    close(pair[0]);
+    close(pair[1]);
+    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 }  // namespace
