@@ -23,6 +23,7 @@ endfunction()
 # only what the program uses kept. The benchmarks' floors link the same way.
 function(link_runtime_as_programs target)
   if(STATIC_RUNTIME AND NOT APPLE)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+    # A C floor has no C++ runtime to build in (clang warns of the unused flag).
+    target_link_options(${target} PRIVATE $<$<LINK_LANGUAGE:CXX>:-static-libstdc++> -static-libgcc -Wl,--gc-sections)
   endif()
 endfunction()
