@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "../posix/many_descriptors.h"
 #include "netlink_unix_sockets.h"
 #include "own_listener.h"
 
@@ -107,24 +108,15 @@ TEST(ProcfsOpenSocketsTest, FindsEachHolderAmongManyProcesses) {
 // kernel lists descriptors by number) is still found: the first read alone
 // is trusted only when it already held what was sought.
 TEST(ProcfsOpenSocketsTest, FindsASocketPastTheFirstReadOfManyDescriptors) {
-    rlimit files{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    constexpr rlim_t kDescriptors = 2000;
-    if (files.rlim_max < kDescriptors + 64) GTEST_SKIP() << "the descriptor limit leaves no room";
-    const rlimit before = files;
-    files.rlim_cur = kDescriptors + 64;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
-    std::vector<int> opened;
-    for (rlim_t i = 0; i < kDescriptors; ++i) opened.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const tests::ManyDescriptors many;
+    if (!many.opened()) GTEST_SKIP() << "the descriptor limit leaves no room";
     int pair[2];  // numbered after them all: listed last
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     const std::set<platform::SocketInode> ends{socketInode(pair[0]), socketInode(pair[1])};
     EXPECT_EQ(platform::openSocketsAmong(getpid(), ends, 2), 2u);
     EXPECT_EQ(platform::openSocketsAmong(getpid(), {0x7FFFFFF0u}, 1), 0u);
-    for (const int fd : opened) close(fd);
     close(pair[0]);
     close(pair[1]);
-    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 }  // namespace

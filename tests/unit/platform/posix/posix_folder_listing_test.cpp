@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "many_descriptors.h"
 #include "posix_unique_fd.h"
 
 namespace {
@@ -43,20 +44,11 @@ TEST(PosixFolderListingTest, EveryNameOnceAcrossSeveralReads) {
     std::filesystem::remove_all(folder);
 
     // More descriptors than one read names.
-    rlimit files{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    constexpr rlim_t kDescriptors = 2000;
-    if (files.rlim_max < kDescriptors + 64) GTEST_SKIP() << "the descriptor limit leaves no room";
-    const rlimit before = files;
-    files.rlim_cur = kDescriptors + 64;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
-    std::set<int> opened;
-    for (rlim_t i = 0; i < kDescriptors; ++i) opened.insert(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const tests::ManyDescriptors many;
+    if (!many.opened()) GTEST_SKIP() << "the descriptor limit leaves no room";
     const auto whole = listed("/proc/self/fd", platform::ListingEnd::emptyRead);
-    EXPECT_GT(whole.size(), kDescriptors);
+    EXPECT_GT(whole.size(), tests::ManyDescriptors::kCount);
     EXPECT_EQ(listed("/proc/self/fd", platform::ListingEnd::shortRead).size(), whole.size());
-    for (const int fd : opened) close(fd);
-    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 }  // namespace
