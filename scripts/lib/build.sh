@@ -5,8 +5,13 @@
 # JOBS sets the number of parallel build jobs (all processors by default).
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
+# The release build's optimisation, whose analyses some warnings need,
+# without its debug information, which a third of the build time goes to
+# (the sanitizer build has it, for the findings' stacks).
+RELEASE_CONFIGURATION=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DBUILD_TESTING=ON -DSTATIC_RUNTIME=ON)
 build_release() {
-    step "Configuring the release build in build/" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSTATIC_RUNTIME=ON
+    step "Configuring the release build in build/" cmake -S . -B build "${RELEASE_CONFIGURATION[@]}"
     step_shown "Building ${*:-everything} in build/" cmake --build build -j "${JOBS:-$(nproc)}" ${1:+--target "$@"}
 }
 

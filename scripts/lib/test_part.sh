@@ -13,11 +13,8 @@ echo "==> In $(. /etc/os-release && echo "$PRETTY_NAME"): $(c++ --version | head
     "$(pulseaudio --version), $(pipewire --version | grep -m1 -o 'libpipewire [0-9.]*')," \
     "$(sway --version), Xwayland $(dpkg-query -W -f='${Version}' xwayland)"
 jobs=${JOBS:-$(nproc)}
-# The release build's optimisation, whose analyses some warnings need,
-# without its debug information, which a third of the build time goes to.
 step "Configuring the release build in build/, warnings as errors" \
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DBUILD_TESTING=ON -DSTATIC_RUNTIME=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    cmake -S . -B build "${RELEASE_CONFIGURATION[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 step_shown "Building everything in build/" cmake --build build -j "$jobs"
 step_shown "The unit tests" ctest --test-dir build --output-on-failure -j "$jobs" -L unit
 step_shown "micprobe's end-to-end tests, focusback's on X11 and sway" ctest --test-dir build --output-on-failure \

@@ -158,14 +158,15 @@ e2e_spawn env DISPLAY="$SWAY_X_DISPLAY" "${AS_TEST_USER[@]}" "$XCB_TEST_WINDOW" 
 XPALETTE=$!
 sway_has_palette() { sway_json -t get_tree | jq -e '[.. | objects | select(.window_properties?.window_type? == "utility")] | length == 1' >/dev/null; }
 palette_focused() { sway_json -t get_tree | jq -e '[.. | objects | select(.focused == true and .window_properties?.window_type? == "utility")] | length == 1' >/dev/null; }
-if e2e_wait_until 15 test -s "$E2E_DIR/xpalette.out" && e2e_wait_until 15 sway_has_palette; then
+# A bound, not a measure: a loaded machine may take its time.
+if e2e_wait_until 30 test -s "$E2E_DIR/xpalette.out" && e2e_wait_until 30 sway_has_palette; then
     focus_x_front
     sway_msg '[window_type="utility"] focus'
     e2e_wait_until 5 palette_focused
     DISPLAY= expect_status "caller's X utility palette in front" 0 "$XPALETTE"
     check "the view behind the palette has the focus" eval 'x_front_focused && ! palette_focused'
 else
-    fail "an X utility palette opens"
+    fail "an X utility palette opens" "$(tail -3 "$E2E_DIR/xwindow.log" 2>/dev/null)"
 fi
 e2e_stop "$XPALETTE"
 
