@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gnome_window_rules.h"
 
-#include <array>
 #include <string_view>
-#include <utility>
 
 #include "desktop_window_rules.h"
 #include "ewmh_window_rules.h"
@@ -12,29 +10,12 @@ namespace platform::gnome {
 namespace {
 
 // mutter's window types, by the names the extension gives them, as the EWMH
-// types they are made from. "override_other" is an X11 pop-up without a type.
+// types they are made from: the EWMH names, and mutter's own for two of
+// them. "override_other" is an X11 pop-up without a type.
 std::optional<ewmh::WindowType> ewmhType(std::string_view type) {
-    using T = ewmh::WindowType;
-    static constexpr std::array<std::pair<std::string_view, T>, 15> kTypes{{
-        {"normal", T::normal},
-        {"dialog", T::dialog},
-        {"modal_dialog", T::dialog},
-        {"desktop", T::desktop},
-        {"dock", T::dock},
-        {"toolbar", T::toolbar},
-        {"menu", T::menu},
-        {"utility", T::utility},
-        {"splashscreen", T::splash},
-        {"dropdown_menu", T::dropdownMenu},
-        {"popup_menu", T::popupMenu},
-        {"tooltip", T::tooltip},
-        {"notification", T::notification},
-        {"combo", T::combo},
-        {"dnd", T::dnd},
-    }};
-    for (const auto& [name, value] : kTypes)
-        if (name == type) return value;
-    return std::nullopt;
+    if (type == "modal_dialog") return ewmh::WindowType::dialog;
+    if (type == "splashscreen") return ewmh::WindowType::splash;
+    return ewmh::windowTypeNamed(type);
 }
 
 bool isOrdinary(const ShellWindow& window) {
